@@ -1,0 +1,10 @@
+include(GoogleTest)
+
+# mattegen_add_gtest(NAME SOURCES... LIBS libs...)
+# One executable per test group; every test case becomes its own CTest entry.
+function(mattegen_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,44 @@
+#include "jni/host_preparation.h"
+
+#include <cstddef>
+
+namespace {
+
+// Signed 32-bit arithmetic with wrap-around, as Java computes it.
+int32_t add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+void fillRow(const BlurCall& call, int32_t* transposed, int32_t row) {
+  for (int32_t c = call.left; c < call.right; ++c) {
+    transposed[static_cast<size_t>(c) * call.height + row] = call.fillColor;
+  }
+}
+
+}  // namespace
+
+void prepareImage(const BlurCall& call, int32_t* pixels) {
+  int32_t cLo = sub(call.left, call.radius);
+  if (cLo < 0) cLo = 0;
+  int32_t cHi = add(call.right, call.radius);
+  if (call.width < cHi) cHi = call.width;
+  for (int32_t r = call.top; r < call.bottom; ++r) {
+    int32_t* row = pixels + static_cast<size_t>(r) * call.width;
+    for (int32_t c = cLo; c < cHi; ++c) {
+      if ((static_cast<uint32_t>(row[c]) & 0xFF000000u) == 0) row[c] = call.fillColor;
+    }
+  }
+}
+
+void prepareWorkArray(const BlurCall& call, int32_t* transposed) {
+  if (call.left >= call.right) return;
+  int32_t rLo = sub(call.top, call.radius);
+  if (rLo < 0) rLo = 0;
+  for (int32_t r = rLo; r < call.top; ++r) fillRow(call, transposed, r);
+  int32_t rHi = add(call.bottom, call.radius);
+  if (call.height < rHi) rHi = call.height;
+  for (int32_t r = call.bottom; r < rHi; ++r) fillRow(call, transposed, r);
+}

@@ -1,0 +1,29 @@
+// Test-only native methods of tessaly.mattegen.testing.RuntimeFaults, present
+// only in the testing build of the library: they arm the runtime's fault hook
+// so that Java tests can see every stream failure reach them.
+#include <jni.h>
+
+#include "runtime/testing/fault_hook.h"
+
+extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_arm(
+    JNIEnv*, jclass, jint failCreation, jint failReadOf, jint failWriteOf, jint failRun,
+    jint failRunOn, jint failRunAlsoOn) {
+  brook::testing::FaultPlan plan;
+  plan.failCreation = static_cast<uint32_t>(failCreation);
+  plan.failReadOf = static_cast<uint32_t>(failReadOf);
+  plan.failWriteOf = static_cast<uint32_t>(failWriteOf);
+  plan.failRun = static_cast<uint32_t>(failRun);
+  plan.failRunOn = static_cast<uint32_t>(failRunOn);
+  plan.failRunAlsoOn = static_cast<uint32_t>(failRunAlsoOn);
+  brook::testing::armFaults(plan);
+}
+
+extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_disarm(JNIEnv*,
+                                                                                     jclass) {
+  brook::testing::disarmFaults();
+}
+
+extern "C" JNIEXPORT jlong JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_liveStreams(JNIEnv*,
+                                                                                           jclass) {
+  return static_cast<jlong>(brook::testing::liveStreamCount());
+}

@@ -1,0 +1,21 @@
+// Launch functions: bind a kernel's arguments in index order and run it over
+// the domain that the caller has set on the kernel's domain holder.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/stream_handle.h"
+#include "runtime/kernel_interface.h"
+
+// Arguments: 0 radius, 1 weights, 2 source (image), 3 output (transposed), 4 width.
+void atiGaussianBlur_kernel1(int32_t radius, StreamHandle weights, StreamHandle source,
+                             StreamHandle output, int32_t width);
+
+// Arguments: 0 radius, 1 weights, 2 source (transposed), 3 output (image),
+// 4 height, 5 fillColor, 6 mix.
+void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source,
+                             StreamHandle output, int32_t height, int32_t fillColor, int32_t mix);
+
+// Domain holders, set before each launch.
+brook::KernelInterface& atiGaussianBlur_kernel1_domain();
+brook::KernelInterface& atiGaussianBlur_kernel2_domain();

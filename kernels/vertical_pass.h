@@ -1,0 +1,19 @@
+// CPU form of atiGaussianBlur_kernel2: for each transparent intermediate
+// pixel, the vertical weighted mean mixed with the fill colour as an opaque
+// pixel; every other pixel becomes 0.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/output_element.h"
+#include "runtime/cpu/cpu_kernel_context.h"
+
+void atiGaussianBlur_kernel2_element(const int32_t* radius, const brook::GatherView& weights,
+                                     const brook::GatherView& source,
+                                     kernels::OutputElement& output, const int32_t* height,
+                                     const int32_t* fillColor, const int32_t* mix);
+
+// Arguments: 0 radius, 1 weights, 2 transposed stream, 3 image stream (output),
+// 4 height, 5 fillColor, 6 mix.
+void atiGaussianBlur_kernel2_range(const brook::CpuKernelContext& context, void** arguments,
+                                   int32_t first, int32_t end);

@@ -1,0 +1,177 @@
+#include "runtime/kernel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "runtime/cal/cal_kernel.h"
+#include "runtime/const_impl.h"
+#include "runtime/cpu/cpu_backend.h"
+#include "runtime/kernel_desc.h"
+#include "runtime/runtime.h"
+#include "runtime/stream_impl.h"
+#include "runtime/testing/fault_hook.h"
+
+namespace brook {
+namespace {
+
+// Builds the plan of one run from the pushed arguments and the record, or
+// reports on the streams why the run cannot be made. Returns false when
+// nothing is to run.
+bool planRun(std::vector<RunArgument> arguments, const ArgumentInfo& info, RunPlan& plan) {
+  plan.arguments = std::move(arguments);
+
+  bool recordMatches = true;
+  size_t constants = 0, gathers = 0, outputs = 0;
+  bool streamsPresent = true, constantsValid = true;
+  for (uint32_t index = 0; index < plan.arguments.size(); ++index) {
+    const RunArgument& a = plan.arguments[index];
+    switch (a.kind) {
+      case RunArgument::Kind::Constant: {
+        ++constants;
+        const auto it = info.constants.find(index);
+        recordMatches &= it != info.constants.end() && it->second == a.constant;
+        constantsValid &= a.constant != nullptr && a.constant->valid();
+        break;
+      }
+      case RunArgument::Kind::Gather: {
+        ++gathers;
+        const auto it = info.gathers.find(index);
+        recordMatches &= it != info.gathers.end() && it->second == a.stream;
+        streamsPresent &= a.stream != nullptr;
+        break;
+      }
+      case RunArgument::Kind::Output: {
+        ++outputs;
+        const auto it = info.outputs.find(index);
+        recordMatches &= it != info.outputs.end() && it->second == a.stream;
+        streamsPresent &= a.stream != nullptr;
+        plan.outputArgument = index;
+        plan.output = a.stream;
+        break;
+      }
+    }
+  }
+  recordMatches &= constants == info.constants.size() && gathers == info.gathers.size() &&
+                   outputs == info.outputs.size();
+
+  if (!streamsPresent) {
+    plan.failAll(BR_ERROR_INVALID_PARAMETER, "Kernel Run : a stream argument is null\n");
+    return false;
+  }
+  if (outputs != 1) {
+    plan.failAll(BR_ERROR_KERNEL, "Kernel Run : a kernel needs exactly one output stream\n");
+    return false;
+  }
+  if (!recordMatches) {
+    plan.failAll(BR_ERROR_KERNEL,
+                 "Kernel Run : the argument record does not match the pushed arguments\n");
+    return false;
+  }
+  if (!constantsValid) {
+    plan.failAll(BR_ERROR_KERNEL, "Kernel Run : a constant is not a single 32-bit integer\n");
+    return false;
+  }
+  if (info.domainOffset == nullptr || info.domainSize == nullptr) {
+    plan.failAll(BR_ERROR_DOMAIN, "Kernel Run : the run has no domain\n");
+    return false;
+  }
+  return true;
+}
+
+// Checks the domain against the output stream. False when nothing is to run:
+// an empty domain (not an error) or one outside the stream (an error on it).
+bool placeDomain(const ArgumentInfo& info, RunPlan& plan) {
+  const uint4 offset = *info.domainOffset;
+  const uint4 size = *info.domainSize;
+  if (size.x == 0 || size.y == 0) return false;
+  const uint64_t columns = plan.output->extent(0);
+  const uint64_t rows = plan.output->extent(1);
+  if (uint64_t{offset.x} + size.x > columns || uint64_t{offset.y} + size.y > rows) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Kernel Run : domain at (%u, %u) of %u x %u elements does not fit in the output "
+                  "stream of %llu x %llu elements\n",
+                  offset.x, offset.y, size.x, size.y, static_cast<unsigned long long>(columns),
+                  static_cast<unsigned long long>(rows));
+    plan.output->fail(BR_ERROR_DOMAIN, text);
+    return false;
+  }
+  plan.domain = {offset.x, offset.y, size.x, size.y};
+  return true;
+}
+
+}  // namespace
+
+void RunPlan::failAll(int32_t code, const char* text) const {
+  for (const RunArgument& a : arguments) {
+    if (a.kind != RunArgument::Kind::Constant && a.stream != nullptr) {
+      a.stream->fail(static_cast<BRerror>(code), text);
+    }
+  }
+}
+
+Kernel::Kernel(const void* const* backendTable, KernelType /*type*/) {
+  if (backendTable == nullptr) return;
+  for (const void* const* entry = backendTable; entry[0] != nullptr; entry += 2) {
+    const char* name = static_cast<const char*>(entry[0]);
+    if (entry[1] == nullptr) continue;
+    if (std::strcmp(name, "cpu") == 0) {
+      cpuWorker_ = reinterpret_cast<CpuRangeWorker>(const_cast<void*>(entry[1]));
+    } else if (std::strcmp(name, "cal") == 0) {
+      cal_ = std::make_unique<CalKernel>(*static_cast<const KernelDesc*>(entry[1]));
+    }
+  }
+}
+
+Kernel::~Kernel() = default;
+
+void Kernel::PushConstant(ConstImpl* constant) {
+  pushed_.push_back({RunArgument::Kind::Constant, constant, nullptr});
+}
+
+void Kernel::PushGatherStream(StreamImpl* stream) {
+  pushed_.push_back({RunArgument::Kind::Gather, nullptr, stream});
+}
+
+void Kernel::PushOutput(StreamImpl* stream) {
+  pushed_.push_back({RunArgument::Kind::Output, nullptr, stream});
+}
+
+void Kernel::run(const ArgumentInfo& info) {
+  RunPlan plan;
+  if (!planRun(std::exchange(pushed_, {}), info, plan)) return;
+
+  std::vector<StreamImpl*> streams;
+  for (const RunArgument& a : plan.arguments) {
+    if (a.kind != RunArgument::Kind::Constant) streams.push_back(a.stream);
+  }
+  if (testing::injectedRunFault(streams.data(), static_cast<int>(streams.size()))) return;
+
+  Runtime& runtime = *Runtime::getInstance();
+  const Backend backend = runtime.backend();
+  if (backend == Backend::Invalid) {
+    const std::string text = "Kernel Run : unknown backend \"" + runtime.backendName() +
+                             "\" in BROOK_BACKEND; use \"cpu\" or \"cal\"\n";
+    plan.failAll(BR_ERROR_BACKEND, text.c_str());
+    return;
+  }
+  if (!placeDomain(info, plan)) return;
+
+  if (backend == Backend::Cpu) {
+    if (cpuWorker_ == nullptr) {
+      plan.failAll(BR_ERROR_BACKEND, "Kernel Run : the kernel has no \"cpu\" implementation\n");
+      return;
+    }
+    runOnCpu(cpuWorker_, plan);
+    return;
+  }
+  if (!cal_) {
+    plan.failAll(BR_ERROR_BACKEND, "Kernel Run : the kernel has no \"cal\" implementation\n");
+    return;
+  }
+  cal_->run(plan, runtime.maxRowLength());
+}
+
+}  // namespace brook

@@ -1,0 +1,68 @@
+// A stream: a counted, runtime-owned buffer of 32-bit elements with an error
+// state of its own.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/brook_types.h"
+
+namespace brook {
+
+class Runtime;
+
+class StreamImpl {
+ public:
+  StreamImpl(const StreamImpl&) = delete;
+  StreamImpl& operator=(const StreamImpl&) = delete;
+
+  // Copies elementCount() elements from host memory into the stream.
+  void read(const void* host);
+  // Copies every element of the stream out into host memory.
+  void write(void* host);
+
+  // A stream lives while it is referenced; the last unref deletes it.
+  void ref();
+  void unref();
+
+  BRerror getErrorCode() const { return errorCode_; }
+  // The text stays valid until the stream's error changes or the stream dies.
+  const char* getErrorString() const { return errorText_.c_str(); }
+  // The flag is accepted for interface compatibility and has no effect.
+  void setErrorCode(BRerror code, bool propagate);
+  void setErrorString(std::string_view text);
+  // Sets code and text together; used by the runtime itself.
+  void fail(BRerror code, std::string_view text);
+
+  uint32_t rank() const { return rank_; }
+  // Extent along dimension d: d = 0 is x (the columns), d = 1 is y (the rows).
+  uint32_t extent(uint32_t d) const { return d < rank_ ? extents_[d] : 1; }
+  size_t elementCount() const { return count_; }
+  uint32_t* data() { return data_.get(); }
+  const uint32_t* data() const { return data_.get(); }
+
+  // Number given by the runtime at creation, counting from 1 per process;
+  // lets tests name a stream.
+  uint64_t serial() const { return serial_; }
+
+ private:
+  friend class Runtime;
+  StreamImpl(uint32_t rank, const uint32_t* extents, size_t count,
+             std::unique_ptr<uint32_t[]> data, uint64_t serial);
+  ~StreamImpl();
+
+  std::atomic<int32_t> refs_{0};
+  uint32_t rank_;
+  uint32_t extents_[2] = {1, 1};
+  size_t count_;
+  std::unique_ptr<uint32_t[]> data_;
+  uint64_t serial_;
+  BRerror errorCode_ = BR_NO_ERROR;
+  std::string errorText_;
+};
+
+}  // namespace brook

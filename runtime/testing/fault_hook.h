@@ -1,0 +1,57 @@
+// Test-only fault injection. In the shipped runtime every query below is a
+// constant "no fault" and the arming functions do not exist; the testing
+// build of the runtime (BROOK_FAULT_INJECTION) lets tests make stream
+// creation, reads, writes and runs fail on chosen streams.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/brook_types.h"
+
+namespace brook {
+
+class StreamImpl;
+
+namespace testing {
+
+#ifdef BROOK_FAULT_INJECTION
+
+// What to break. Streams are named by their position among the streams
+// created since the plan was armed (1 = the first created after arming).
+struct FaultPlan {
+  uint32_t failCreation = 0;  // make this creation return null (0: none)
+  uint32_t failReadOf = 0;    // make the read of this stream fail
+  uint32_t failWriteOf = 0;   // make the write of this stream fail
+  uint32_t failRun = 0;       // make this run (1 = first run after arming) fail ...
+  uint32_t failRunOn = 0;     // ... by setting an error on this stream
+  uint32_t failRunAlsoOn = 0; // ... and optionally on this one too
+};
+
+void armFaults(const FaultPlan& plan);
+void disarmFaults();
+
+// Streams alive right now (created and not yet destroyed).
+int64_t liveStreamCount();
+
+// Hooks called by the runtime.
+bool injectedCreationFault();
+void noteStreamCreated(StreamImpl& stream);
+void noteStreamDestroyed();
+bool injectedReadFault(const StreamImpl& stream);
+bool injectedWriteFault(const StreamImpl& stream);
+// Returns true when this run must fail; the hook has then set the errors.
+bool injectedRunFault(StreamImpl* const* streams, int count);
+
+#else
+
+inline bool injectedCreationFault() { return false; }
+inline void noteStreamCreated(StreamImpl&) {}
+inline void noteStreamDestroyed() {}
+inline bool injectedReadFault(const StreamImpl&) { return false; }
+inline bool injectedWriteFault(const StreamImpl&) { return false; }
+inline bool injectedRunFault(StreamImpl* const*, int) { return false; }
+
+#endif
+
+}  // namespace testing
+}  // namespace brook

@@ -1,10 +1,17 @@
 include(GoogleTest)
 
-# mattegen_add_gtest(NAME SOURCES... LIBS libs...)
+# mattegen_add_gtest(NAME SOURCES... LIBS libs... [ENVIRONMENT VAR=value...])
 # One executable per test group; every test case becomes its own CTest entry.
+# An executable that needs its own environment runs as one CTest entry,
+# because test discovery does not hand on a list of variables intact.
 function(mattegen_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_ENVIRONMENT)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

@@ -1,0 +1,62 @@
+#include "tests/support/blur_harness.h"
+
+#include <cstring>
+
+#include "jni/blur_call.h"
+#include "jni/host_preparation.h"
+#include "kernels/launch.h"
+#include "pipeline/blur_pipeline.h"
+#include "pipeline/stream_handle.h"
+
+namespace testsupport {
+namespace {
+
+BlurCall callOf(const BlurCase& c) {
+  return {c.radius, c.width, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix};
+}
+
+uint4 pair(int32_t x, int32_t y) { return {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0}; }
+
+}  // namespace
+
+PipelineRun runPipeline(const BlurCase& c) {
+  PipelineRun run{{}, c.pixels, c.transposed};
+  const BlurCall call = callOf(c);
+  prepareImage(call, run.pixels.data());
+  prepareWorkArray(call, run.transposed.data());
+  runBlurPipeline(run.record, c.radius, c.weights.data(), run.pixels.data(), run.transposed.data(),
+                  c.width, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix);
+  return run;
+}
+
+KernelRun runKernels(const BlurCase& c) {
+  KernelRun run{c.pixels, c.transposed};
+  const BlurCall call = callOf(c);
+  prepareImage(call, run.pixels.data());
+  prepareWorkArray(call, run.transposedStream.data());
+
+  const uint32_t weightCount = static_cast<uint32_t>(c.weights.size());
+  const uint32_t imageExtents[] = {static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height)};
+  const uint32_t transposedExtents[] = {static_cast<uint32_t>(c.height), static_cast<uint32_t>(c.width)};
+  StreamHandle weights = StreamHandle::create(1, &weightCount);
+  StreamHandle image = StreamHandle::create(2, imageExtents);
+  StreamHandle transposed = StreamHandle::create(2, transposedExtents);
+  weights.read(c.weights.data());
+  image.read(run.pixels.data());
+  transposed.read(run.transposedStream.data());
+
+  atiGaussianBlur_kernel1_domain().domainOffset(pair(c.top, c.left));
+  atiGaussianBlur_kernel1_domain().domainSize(pair(c.bottom - c.top, c.right - c.left));
+  atiGaussianBlur_kernel1(c.radius, weights, image, transposed, c.width);
+  atiGaussianBlur_kernel2_domain().domainOffset(pair(c.left, c.top));
+  atiGaussianBlur_kernel2_domain().domainSize(pair(c.right - c.left, c.bottom - c.top));
+  atiGaussianBlur_kernel2(c.radius, weights, transposed, image, c.height, c.fillColor, c.mix);
+
+  run.failed = weights.errorCode() != 0 || image.errorCode() != 0 || transposed.errorCode() != 0;
+  image.write(run.pixels.data());
+  std::memcpy(run.transposedStream.data(), transposed.get()->data(),
+              run.transposedStream.size() * sizeof(int32_t));
+  return run;
+}
+
+}  // namespace testsupport

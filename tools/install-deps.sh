@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, everything the build, the tests and the
+# benchmarks need. Safe to run again; needs root (or sudo).
+set -euo pipefail
+
+packages=(
+  g++ cmake make           # the C++20 build
+  default-jdk-headless     # javac for the jar, JNI headers, the JVM for the tests
+  junit5                   # JUnit 5 and its console launcher
+  libgtest-dev             # C++ tests
+  libbenchmark-dev         # benchmarks
+  libtbb-dev               # the runtime's worker pool
+)
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

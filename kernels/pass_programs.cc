@@ -70,7 +70,7 @@
   "func 2\n"                                     \
   "add r20.xy__, r0.xyyy, l12.xxxx_neg(xyzw)\n"  \
   "ftoi r20.xy__, r20.xyyy\n"                    \
-  "mov r20.zw__, l0.xxxx\n"                      \
+  "mov r20.__zw, l0.xxxx\n"                      \
   "call 3\n"                                     \
   "mov r10, l0\n"                                \
   "mov r10.x___, r35.x\n"                        \
@@ -93,7 +93,7 @@
   "sample_resource(0)_sampler(0) r43, r40.yzzz\n"      \
   "mov r41.x___, r43.x\n"                              \
   "endif\n"                                            \
-  "ieq r42.y___, r40.x, l1.x\n"                        \
+  "ieq r42._y__, r40.x, l1.x\n"                        \
   "if_logicalnz r42.y\n"                               \
   "sample_resource(1)_sampler(0) r43, r40.yzzz\n"      \
   "mov r41.x___, r43.x\n"                              \
@@ -107,10 +107,10 @@
   "func 5\n"                                           \
   "inegate r52.x___, r50.x\n"                          \
   "imax r52.x___, r50.x, r52.x\n"                      \
-  "inegate r52.y___, r50.y\n"                          \
-  "imax r52.y___, r50.y, r52.y\n"                      \
-  "udiv r52.z___, r52.x, r52.y\n"                      \
-  "inegate r52.w___, r52.z\n"                          \
+  "inegate r52._y__, r50.y\n"                          \
+  "imax r52._y__, r50.y, r52.y\n"                      \
+  "udiv r52.__z_, r52.x, r52.y\n"                      \
+  "inegate r52.___w, r52.z\n"                          \
   "ixor r53.x___, r50.x, r50.y\n"                      \
   "and r53.x___, r53.x, l5.x\n"                        \
   "cmov_logical r51.x___, r53.x, r52.w, r52.z\n"       \
@@ -121,30 +121,30 @@
 #define IL_FUNC_OUTPUT_TRANSLATION                     \
   "func 6\n"                                           \
   "ftoi r60.xy__, r0.xyyy\n"                           \
-  "imul r60.z___, r60.y, r9.x\n"                       \
-  "iadd r60.z___, r60.z, r60.x\n"                      \
+  "imul r60.__z_, r60.y, r9.x\n"                       \
+  "iadd r60.__z_, r60.z, r60.x\n"                      \
   "mov r50.x___, r60.z\n"                              \
-  "mov r50.y___, r8.x\n"                               \
+  "mov r50._y__, r8.x\n"                               \
   "call 5\n"                                           \
   "mov r61.x___, r51.x\n"                              \
-  "imul r61.y___, r51.x, r8.x\n"                       \
+  "imul r61._y__, r51.x, r8.x\n"                       \
   "iadd r20.x___, r60.z, r61.y_neg(xyzw)\n"            \
   "mov r50.x___, r61.x\n"                              \
-  "mov r50.y___, r8.y\n"                               \
+  "mov r50._y__, r8.y\n"                               \
   "call 5\n"                                           \
-  "mov r61.z___, r51.x\n"                              \
-  "imul r61.w___, r51.x, r8.y\n"                       \
-  "iadd r20.y___, r61.x, r61.w_neg(xyzw)\n"            \
-  "mov r20.z___, r61.z\n"                              \
-  "mov r20.w___, l0.x\n"                               \
+  "mov r61.__z_, r51.x\n"                              \
+  "imul r61.___w, r51.x, r8.y\n"                       \
+  "iadd r20._y__, r61.x, r61.w_neg(xyzw)\n"            \
+  "mov r20.__z_, r61.z\n"                              \
+  "mov r20.___w, l0.x\n"                               \
   "ret\n"
 
 // Weight fetch, technique 0: weight k is texel (k, 0).
 #define IL_FUNC_WEIGHT_FETCH_TECHNIQUE0 \
   "func 7\n"                            \
   "mov r40.x___, l0.x\n"                \
-  "itof r40.y___, r45.x\n"              \
-  "mov r40.z___, l0.x\n"                \
+  "itof r40._y__, r45.x\n"              \
+  "mov r40.__z_, l0.x\n"                \
   "call 4\n"                            \
   "ret\n"
 
@@ -153,16 +153,16 @@
 #define IL_FUNC_WEIGHT_FETCH_TECHNIQUE1                \
   "func 7\n"                                           \
   "mov r50.x___, r45.x\n"                              \
-  "mov r50.y___, r5.x\n"                               \
+  "mov r50._y__, r5.x\n"                               \
   "call 5\n"                                           \
   "mov r46.x___, r51.x\n"                              \
-  "imul r46.y___, r51.x, r5.x\n"                       \
-  "iadd r46.y___, r45.x, r46.y_neg(xyzw)\n"            \
+  "imul r46._y__, r51.x, r5.x\n"                       \
+  "iadd r46._y__, r45.x, r46.y_neg(xyzw)\n"            \
   "mov r40.x___, l0.x\n"                               \
-  "itof r40.y___, r46.y\n"                             \
-  "add r40.y___, r40.y, l12.x\n"                       \
-  "itof r40.z___, r46.x\n"                             \
-  "add r40.z___, r40.z, l12.x\n"                       \
+  "itof r40._y__, r46.y\n"                             \
+  "add r40._y__, r40.y, l12.x\n"                       \
+  "itof r40.__z_, r46.x\n"                             \
+  "add r40.__z_, r40.z, l12.x\n"                       \
   "call 4\n"                                           \
   "ret\n"
 
@@ -189,13 +189,13 @@
   "break_logicalz r28.x\n"                             \
   "iadd r29.x___, r21.x, r27.x\n"                      \
   "mov r40.x___, l1.x\n"                               \
-  "itof r40.y___, r29.x\n"                             \
-  "itof r40.z___, r21.y\n"                             \
+  "itof r40._y__, r29.x\n"                             \
+  "itof r40.__z_, r21.y\n"                             \
   "call 4\n"                                           \
-  "mov r29.y___, r41.x\n"                              \
+  "mov r29._y__, r41.x\n"                              \
   "iadd r45.x___, r1.x, r27.x\n"                       \
   "call 7\n"                                           \
-  "mov r29.z___, r41.x\n"                              \
+  "mov r29.__z_, r41.x\n"                              \
   "ishr r30.x___, r29.y, l14.x\n"                      \
   "and r30.x___, r30.x, l15.x\n"                       \
   "imul r30.x___, r30.x, r29.z\n"                      \
@@ -203,11 +203,11 @@
   "ishr r30.x___, r29.y, l16.x\n"                      \
   "and r30.x___, r30.x, l15.x\n"                       \
   "imul r30.x___, r30.x, r29.z\n"                      \
-  "iadd r26.y___, r26.y, r30.x\n"                      \
+  "iadd r26._y__, r26.y, r30.x\n"                      \
   "and r30.x___, r29.y, l15.x\n"                       \
   "imul r30.x___, r30.x, r29.z\n"                      \
-  "iadd r26.z___, r26.z, r30.x\n"                      \
-  "iadd r26.w___, r26.w, r29.z\n"                      \
+  "iadd r26.__z_, r26.z, r30.x\n"                      \
+  "iadd r26.___w, r26.w, r29.z\n"                      \
   "iadd r27.x___, r27.x, l1.x\n"                       \
   "endloop\n"
 
@@ -217,26 +217,26 @@
 #define IL_FUNC_BODY_KERNEL1                           \
   "func 3\n"                                           \
   "mov r21.x___, r20.y\n"                              \
-  "mov r21.y___, r20.x\n"                              \
+  "mov r21._y__, r20.x\n"                              \
   "mov r40.x___, l1.x\n"                               \
-  "itof r40.y___, r21.x\n"                             \
-  "itof r40.z___, r21.y\n"                             \
+  "itof r40._y__, r21.x\n"                             \
+  "itof r40.__z_, r21.y\n"                             \
   "call 4\n"                                           \
   "and r22.x___, r41.x, l13.x\n"                       \
   IL_WINDOW_BOUNDS                                     \
   IL_WINDOW_LOOP                 \
   "mov r50.x___, r26.x\n"                              \
-  "mov r50.y___, r26.w\n"                              \
+  "mov r50._y__, r26.w\n"                              \
   "call 5\n"                                           \
   "ishl r31.x___, r51.x, l14.x\n"                      \
   "ior r35.x___, r22.x, r31.x\n"                       \
   "mov r50.x___, r26.y\n"                              \
-  "mov r50.y___, r26.w\n"                              \
+  "mov r50._y__, r26.w\n"                              \
   "call 5\n"                                           \
   "ishl r31.x___, r51.x, l16.x\n"                      \
   "ior r35.x___, r35.x, r31.x\n"                       \
   "mov r50.x___, r26.z\n"                              \
-  "mov r50.y___, r26.w\n"                              \
+  "mov r50._y__, r26.w\n"                              \
   "call 5\n"                                           \
   "ior r35.x___, r35.x, r51.x\n"                       \
   "ret\n"
@@ -246,12 +246,12 @@
 // fill channel is expected in r32.x, 1000 - mix in r37.x.
 #define IL_MIX_CHANNEL(IL_SUM_COMPONENT)               \
   "mov r50.x___, " IL_SUM_COMPONENT "\n"               \
-  "mov r50.y___, r26.w\n"                              \
+  "mov r50._y__, r26.w\n"                              \
   "call 5\n"                                           \
   "imul r33.x___, r32.x, r37.x\n"                      \
   "imul r34.x___, r51.x, r12.x\n"                      \
   "iadd r50.x___, r33.x, r34.x\n"                      \
-  "mov r50.y___, l17.x\n"                              \
+  "mov r50._y__, l17.x\n"                              \
   "call 5\n"
 
 // Body of atiGaussianBlur_kernel2 for output (x, y) = r20.xy of the image
@@ -260,10 +260,10 @@
 #define IL_FUNC_BODY_KERNEL2                           \
   "func 3\n"                                           \
   "mov r21.x___, r20.y\n"                              \
-  "mov r21.y___, r20.x\n"                              \
+  "mov r21._y__, r20.x\n"                              \
   "mov r40.x___, l1.x\n"                               \
-  "itof r40.y___, r21.x\n"                             \
-  "itof r40.z___, r21.y\n"                             \
+  "itof r40._y__, r21.x\n"                             \
+  "itof r40.__z_, r21.y\n"                             \
   "call 4\n"                                           \
   "and r22.x___, r41.x, l13.x\n"                       \
   "if_logicalnz r22.x\n"                               \

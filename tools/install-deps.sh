@@ -10,6 +10,7 @@ packages=(
   libgtest-dev             # C++ tests
   libbenchmark-dev         # benchmarks
   libtbb-dev               # the runtime's worker pool
+  clang libclang-rt-14-dev # libFuzzer for the IL engine's fuzz targets
 )
 
 sudo=()

@@ -1,11 +1,136 @@
 #include "runtime/cal/cal_kernel.h"
 
+#include <string>
+
 #include "runtime/brook_types.h"
+#include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/compiled_pass.h"
+#include "runtime/cal/domain_runner.h"
+#include "runtime/cal/pass_bindings.h"
+#include "runtime/il/assembler.h"
+#include "runtime/il/executor.h"
+#include "runtime/stream_impl.h"
 
 namespace brook {
+namespace {
 
-void CalKernel::run(const RunPlan& plan, uint32_t /*maxRowLength*/) {
-  plan.failAll(BR_ERROR_BACKEND, "Kernel Run : the \"cal\" backend is not available yet\n");
+void failRun(const RunPlan& plan, BRerror code, const std::string& text) {
+  plan.failAll(code, ("Kernel Run : " + text + "\n").c_str());
+}
+
+// Layouts of every stream argument for this run; false (with `why`) when a
+// buffer would be too large for the backend.
+bool layOut(const RunPlan& plan, uint32_t maxRowLength, std::vector<BufferLayout>& layouts,
+            bool& folded, std::string& why) {
+  layouts.assign(plan.arguments.size(), {});
+  folded = false;
+  for (size_t i = 0; i < plan.arguments.size(); ++i) {
+    const RunArgument& a = plan.arguments[i];
+    if (a.kind == RunArgument::Kind::Constant) continue;
+    const bool readAtLogicalPosition = a.kind == RunArgument::Kind::Gather && a.stream->rank() == 2;
+    layouts[i] = readAtLogicalPosition ? logicalLayout(*a.stream) : foldableLayout(*a.stream, maxRowLength);
+    folded |= layouts[i].folded;
+    if (layouts[i].rowLength > kMaxBufferExtent || layouts[i].bufferRows > kMaxBufferExtent) {
+      why = "argument " + std::to_string(i) + " needs a buffer of " +
+            std::to_string(layouts[i].rowLength) + " x " + std::to_string(layouts[i].bufferRows) +
+            " elements, more than the \"cal\" backend's " + std::to_string(kMaxBufferExtent) +
+            " per side";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CalKernel::CalKernel(const KernelDesc& desc) : desc_(desc) {
+  for (size_t t = 0; t < desc_.techniques().size(); ++t) {
+    passes_.push_back(std::make_unique<CompiledPass>());
+  }
+}
+
+CalKernel::~CalKernel() = default;
+
+const CompiledPass& CalKernel::compiled(size_t technique) {
+  CompiledPass& slot = *passes_[technique];
+  std::call_once(slot.once, [&] {
+    const Pass& pass = desc_.techniques()[technique].passes()[0];
+    il::Result<il::Program> result = il::assemble(pass.programText());
+    if (result.ok()) {
+      slot.program = std::move(result).value();
+    } else {
+      const il::AssembleError& e = result.error();
+      slot.error = "pass \"" + pass.name() + "\" does not assemble: " + e.message() + " at '" +
+                   e.text + "'";
+    }
+  });
+  return slot;
+}
+
+void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
+  if (maxRowLength == 0) {
+    failRun(plan, BR_ERROR_BACKEND, "BROOK_MAX_ROW_LENGTH is not a positive integer");
+    return;
+  }
+  std::vector<BufferLayout> layouts;
+  bool folded = false;
+  std::string why;
+  if (!layOut(plan, maxRowLength, layouts, folded, why)) {
+    failRun(plan, BR_ERROR_BACKEND, why);
+    return;
+  }
+
+  // Technique 0 for streams in their logical rows; the address-translating
+  // technique as soon as one stream is folded.
+  size_t technique = desc_.techniques().size();
+  for (size_t t = 0; t < desc_.techniques().size(); ++t) {
+    if (desc_.techniques()[t].hasAddressTranslation() == folded) {
+      technique = t;
+      break;
+    }
+  }
+  if (technique == desc_.techniques().size()) {
+    failRun(plan, BR_ERROR_BACKEND,
+            folded ? "the kernel has no address-translating technique for folded streams"
+                   : "the kernel has no technique for streams in their logical rows");
+    return;
+  }
+  if (desc_.techniques()[technique].passes().size() != 1) {
+    failRun(plan, BR_ERROR_BACKEND,
+            "technique " + std::to_string(technique) + " has " +
+                std::to_string(desc_.techniques()[technique].passes().size()) +
+                " passes; the \"cal\" backend runs techniques of one pass");
+    return;
+  }
+
+  const CompiledPass& compiledPass = compiled(technique);
+  if (!compiledPass.program) {
+    failRun(plan, BR_ERROR_KERNEL, compiledPass.error);
+    return;
+  }
+  const Pass& pass = desc_.techniques()[technique].passes()[0];
+  PassBindings bindings;
+  if (std::string error = bindPass(pass, plan, layouts, bindings); !error.empty()) {
+    failRun(plan, BR_ERROR_KERNEL, error);
+    return;
+  }
+  const il::Bindings view = bindings.view();
+  if (const auto error = il::checkBindings(*compiledPass.program, view)) {
+    failRun(plan, BR_ERROR_KERNEL, "pass \"" + pass.name() + "\": " + *error);
+    return;
+  }
+
+  const il::RunStatus status = runOverDomain(*compiledPass.program, view, layouts[plan.outputArgument],
+                                             plan, il::kDefaultInstructionBudget);
+  if (status == il::RunStatus::BudgetExceeded) {
+    plan.output->fail(BR_ERROR_KERNEL,
+                      ("Kernel Run : pass \"" + pass.name() + "\" exceeded its budget of " +
+                       std::to_string(il::kDefaultInstructionBudget) +
+                       " instructions per element\n").c_str());
+  } else if (status != il::RunStatus::Ok) {
+    plan.output->fail(BR_ERROR_KERNEL, ("Kernel Run : pass \"" + pass.name() + "\" failed: " +
+                                        std::string(il::toString(status)) + "\n").c_str());
+  }
 }
 
 }  // namespace brook

@@ -1,22 +1,34 @@
 // The "cal" backend's form of a kernel: its descriptor, with each pass
-// program assembled once.
+// program assembled once, on first use, and kept.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "runtime/kernel_desc.h"
 #include "runtime/run_plan.h"
 
 namespace brook {
 
+struct CompiledPass;
+
 class CalKernel {
  public:
-  explicit CalKernel(const KernelDesc& desc) : desc_(desc) {}
+  explicit CalKernel(const KernelDesc& desc);
+  ~CalKernel();
+  CalKernel(const CalKernel&) = delete;
+  CalKernel& operator=(const CalKernel&) = delete;
 
+  // Chooses the technique for the run's layouts, binds the pass and runs it
+  // over the domain; failures are set on the run's streams.
   void run(const RunPlan& plan, uint32_t maxRowLength);
 
  private:
+  const CompiledPass& compiled(size_t technique);
+
   KernelDesc desc_;
+  std::vector<std::unique_ptr<CompiledPass>> passes_;  // one per technique
 };
 
 }  // namespace brook

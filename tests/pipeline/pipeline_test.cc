@@ -37,14 +37,16 @@ BlurCase smallCase() {
   return c;
 }
 
-class Pipeline : public ::testing::Test {
+// Every test runs on both backends.
+class Pipeline : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(brook::Runtime::getInstance()->selectBackend("cpu"));
+    ASSERT_TRUE(brook::Runtime::getInstance()->selectBackend(GetParam()));
     liveBefore_ = brook::testing::liveStreamCount();
   }
   void TearDown() override {
     brook::testing::disarmFaults();
+    brook::Runtime::getInstance()->selectBackend("cpu");
     EXPECT_EQ(brook::testing::liveStreamCount(), liveBefore_) << "every stream reference dropped";
   }
 
@@ -52,7 +54,7 @@ class Pipeline : public ::testing::Test {
   int64_t liveBefore_ = 0;
 };
 
-TEST_F(Pipeline, SuccessLeavesTheRecordAsItWas) {
+TEST_P(Pipeline, SuccessLeavesTheRecordAsItWas) {
   const BlurCase c = smallCase();
   const auto run = testsupport::runPipeline(c);
   EXPECT_EQ(run.record.code, 0);
@@ -62,7 +64,7 @@ TEST_F(Pipeline, SuccessLeavesTheRecordAsItWas) {
   EXPECT_EQ(run.pixels, testsupport::referenceBlur(c).pixels);
 }
 
-TEST_F(Pipeline, FileTextIsTheBlurNameWithTheDriverExtension) {
+TEST_P(Pipeline, FileTextIsTheBlurNameWithTheDriverExtension) {
   EXPECT_EQ(std::string(blurPipelineFileText()), ".\\atiGaussianBlur.cc");
 }
 
@@ -74,7 +76,7 @@ struct Fault {
   int32_t line;
 };
 
-TEST_F(Pipeline, EveryFailureReportsItsCheckNumberAndTheFirstOneWins) {
+TEST_P(Pipeline, EveryFailureReportsItsCheckNumberAndTheFirstOneWins) {
   auto plan = [](uint32_t create, uint32_t read, uint32_t write, uint32_t run, uint32_t on,
                  uint32_t alsoOn = 0) { return FaultPlan{create, read, write, run, on, alsoOn}; };
   const std::string runText = "Kernel Run : injected run fault\n";
@@ -117,7 +119,7 @@ TEST_F(Pipeline, EveryFailureReportsItsCheckNumberAndTheFirstOneWins) {
   }
 }
 
-TEST_F(Pipeline, NullHostArraysAreReadFailuresOfTheirStreams) {
+TEST_P(Pipeline, NullHostArraysAreReadFailuresOfTheirStreams) {
   BlurCase c = smallCase();
   std::vector<int32_t> pixels = c.pixels;
   ErrorRecord record;
@@ -140,7 +142,7 @@ TEST_F(Pipeline, NullHostArraysAreReadFailuresOfTheirStreams) {
   EXPECT_EQ(pixels, c.pixels) << "nothing written back";
 }
 
-TEST_F(Pipeline, NegativeRadiusIsAnInvalidWeightsStream) {
+TEST_P(Pipeline, NegativeRadiusIsAnInvalidWeightsStream) {
   for (const int32_t radius : {-1, -2, -1000, -(1 << 30)}) {
     BlurCase c = smallCase();
     c.radius = radius;
@@ -151,7 +153,7 @@ TEST_F(Pipeline, NegativeRadiusIsAnInvalidWeightsStream) {
   }
 }
 
-TEST_F(Pipeline, InvertedRegionsReachTheRuntimeUnchanged) {
+TEST_P(Pipeline, InvertedRegionsReachTheRuntimeUnchanged) {
   // top > bottom: the first pass's domain has a wrapped size, which the
   // runtime refuses on the output (transposed) stream.
   BlurCase c = smallCase();
@@ -175,7 +177,7 @@ TEST_F(Pipeline, InvertedRegionsReachTheRuntimeUnchanged) {
   EXPECT_EQ(run.record.code, 0);
 }
 
-TEST_F(Pipeline, RepeatedCallsDoNotSeeEachOthersConstants) {
+TEST_P(Pipeline, RepeatedCallsDoNotSeeEachOthersConstants) {
   BlurCase a = smallCase();
   BlurCase b = smallCase();
   b.radius = 1;
@@ -187,5 +189,8 @@ TEST_F(Pipeline, RepeatedCallsDoNotSeeEachOthersConstants) {
     EXPECT_EQ(testsupport::runPipeline(b).pixels, testsupport::referenceBlur(b).pixels);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Pipeline, ::testing::Values("cpu", "cal"),
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace

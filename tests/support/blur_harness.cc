@@ -30,7 +30,7 @@ PipelineRun runPipeline(const BlurCase& c) {
 }
 
 KernelRun runKernels(const BlurCase& c) {
-  KernelRun run{c.pixels, c.transposed};
+  KernelRun run{c.pixels, c.transposed, false, {}};
   const BlurCall call = callOf(c);
   prepareImage(call, run.pixels.data());
   prepareWorkArray(call, run.transposedStream.data());
@@ -53,6 +53,9 @@ KernelRun runKernels(const BlurCase& c) {
   atiGaussianBlur_kernel2(c.radius, weights, transposed, image, c.height, c.fillColor, c.mix);
 
   run.failed = weights.errorCode() != 0 || image.errorCode() != 0 || transposed.errorCode() != 0;
+  for (const StreamHandle* s : {&weights, &image, &transposed}) {
+    if (s->errorCode() != 0) run.error = s->errorText();
+  }
   image.write(run.pixels.data());
   std::memcpy(run.transposedStream.data(), transposed.get()->data(),
               run.transposedStream.size() * sizeof(int32_t));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pipeline/error_record.h"
@@ -26,6 +27,7 @@ struct KernelRun {
   std::vector<int32_t> pixels;
   std::vector<int32_t> transposedStream;
   bool failed = false;
+  std::string error;  // the text of the last stream that failed
 };
 KernelRun runKernels(const BlurCase& c);
 

@@ -1,0 +1,70 @@
+// One blur call through the pipeline driver on each backend, side by side in
+// one run: items are output pixels, so items per second compare directly.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "jni/blur_call.h"
+#include "jni/host_preparation.h"
+#include "pipeline/blur_pipeline.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+struct Frame {
+  int32_t width, height, radius;
+  std::vector<int32_t> weights, pixels, transposed;
+};
+
+Frame makeFrame(int32_t width, int32_t height, int32_t radius) {
+  Frame f{width, height, radius, {}, {}, {}};
+  std::mt19937 random(7);
+  f.pixels.resize(static_cast<size_t>(width) * height);
+  for (int32_t& p : f.pixels) {
+    const uint32_t alpha = random() % 3 == 0 ? 0 : 0xFF;
+    p = static_cast<int32_t>((alpha << 24) | (static_cast<uint32_t>(random()) & 0xFFFFFF));
+  }
+  f.transposed.assign(f.pixels.size(), 0);
+  const double sigma = radius / 2.0 + 0.5;
+  for (int32_t k = -radius; k <= radius; ++k) {
+    f.weights.push_back(1 + static_cast<int32_t>(std::lround(4096 * std::exp(-k * k / (2 * sigma * sigma)))));
+  }
+  return f;
+}
+
+void blurOnBackend(benchmark::State& state, const char* backend) {
+  brook::Runtime::getInstance()->selectBackend(backend);
+  const Frame frame = makeFrame(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(0)),
+                                static_cast<int32_t>(state.range(1)));
+  std::vector<int32_t> pixels, transposed;
+  const BlurCall call{frame.radius, frame.width, frame.height, 0, 0, frame.height, frame.width,
+                      0x00808080, 800};
+  for (auto _ : state) {
+    state.PauseTiming();
+    pixels = frame.pixels;
+    transposed = frame.transposed;
+    state.ResumeTiming();
+    prepareImage(call, pixels.data());
+    prepareWorkArray(call, transposed.data());
+    ErrorRecord record;
+    runBlurPipeline(record, frame.radius, frame.weights.data(), pixels.data(), transposed.data(),
+                    frame.width, frame.height, 0, 0, frame.height, frame.width, call.fillColor, call.mix);
+    if (record.code != 0) state.SkipWithError(record.message.c_str());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * frame.width * frame.height);
+  brook::Runtime::getInstance()->selectBackend("cpu");
+}
+
+void BM_BlurCpuBackend(benchmark::State& state) { blurOnBackend(state, "cpu"); }
+void BM_BlurCalBackend(benchmark::State& state) { blurOnBackend(state, "cal"); }
+
+BENCHMARK(BM_BlurCpuBackend)->Args({1024, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurCalBackend)->Args({1024, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

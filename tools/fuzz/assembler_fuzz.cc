@@ -1,0 +1,24 @@
+// Fuzzes the IL assembler and validator with arbitrary bytes: assembly must
+// never crash, and a program it accepts must survive a dump round trip.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "runtime/il/assembler.h"
+#include "runtime/il/dumper.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto program = brook::il::assemble(text);
+  if (!program.ok()) {
+    // Every error points into the text, 1-based.
+    if (program.error().line < 1 || program.error().column < 1) std::abort();
+    return 0;
+  }
+  const std::string canonical = brook::il::dump(program.value());
+  const auto again = brook::il::assemble(canonical);
+  if (!again.ok() || !(again.value() == program.value())) std::abort();
+  if (brook::il::dump(again.value()) != canonical) std::abort();
+  return 0;
+}

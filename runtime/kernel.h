@@ -35,7 +35,7 @@ class Kernel {
   void PushOutput(StreamImpl* stream);
   // Forgets the arguments pushed since the last run, for a launch that is
   // abandoned before its run.
-  void discardArguments() { pushed_.clear(); }
+  void discardArguments() { std::vector<RunArgument>().swap(pushed_); }
 
   // Runs the kernel over the record's domain with the arguments pushed since
   // the previous run, on the runtime's backend, and returns when every output

@@ -1,0 +1,115 @@
+// Every allocation of a blur call fails in turn: each case must end as a
+// clean std::bad_alloc (which the entry point turns into OutOfMemoryError) or
+// as a stream failure, with every stream dropped and nothing leaked.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "pipeline/blur_pipeline.h"
+#include "runtime/runtime.h"
+#include "runtime/testing/fault_hook.h"
+#include "tests/reliability/counting_allocator.h"
+#include "tests/support/blur_harness.h"
+#include "tests/support/reference_blur.h"
+
+namespace {
+
+using testsupport::BlurCase;
+
+BlurCase aCall() {
+  BlurCase c;
+  c.width = 300;  // large enough that the runs are spread over the pool
+  c.height = 40;
+  c.radius = 3;
+  c.weights = testsupport::bellWeights(3);
+  c.pixels = testsupport::keyedImage(300, 40, 1);
+  c.transposed = testsupport::keyedImage(40, 300, 2);
+  c.top = 2;
+  c.left = 3;
+  c.bottom = 38;
+  c.right = 290;
+  c.fillColor = 0x00102030;
+  c.mix = 800;
+  return c;
+}
+
+class AllocationFailure : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(brook::Runtime::getInstance()->selectBackend(GetParam())); }
+  void TearDown() override { brook::Runtime::getInstance()->selectBackend("cpu"); }
+};
+
+TEST_P(AllocationFailure, EveryAllocationOfACallFailsInTurnAndNothingLeaks) {
+  const BlurCase c = aCall();
+  const auto expected = testsupport::referenceBlur(c).pixels;
+  // Warm up: first-use objects (kernel objects, assembled programs, per-thread
+  // scratch of every pool thread) are made once and kept by design.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(testsupport::runPipeline(c).pixels, expected);
+
+  int failures = 0, streamFailures = 0, successes = 0;
+  for (uint64_t n = 1;; ++n) {
+    const int64_t liveBefore = reliability::liveAllocations();
+    const int64_t streamsBefore = brook::testing::liveStreamCount();
+    bool threw = false, invalidStream = false, correct = false;
+    int32_t code = 0;
+    {
+      // The harness's own arrays are made before arming, and all of them are
+      // gone again before the live allocations are compared.
+      testsupport::PipelineRun result{{}, c.pixels, c.transposed};
+      result.record.message.reserve(64);
+      reliability::failAllocation(n);
+      try {
+        result = testsupport::runPipeline(c);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      reliability::failAllocation(0);
+      code = result.record.code;
+      invalidStream = result.record.message == "Invalid stream\n";
+      correct = result.pixels == expected;
+    }
+    EXPECT_EQ(brook::testing::liveStreamCount(), streamsBefore) << "allocation " << n;
+    EXPECT_EQ(reliability::liveAllocations(), liveBefore) << "allocation " << n << " leaked";
+    if (threw) {
+      ++failures;
+    } else if (code != 0) {
+      ++streamFailures;
+      EXPECT_EQ(code, 6) << "allocation " << n;
+      EXPECT_TRUE(invalidStream) << "allocation " << n;
+    } else {
+      // The failing allocation was past the end of the call: it succeeded.
+      EXPECT_TRUE(correct) << "allocation " << n;
+      ++successes;
+      break;
+    }
+    ASSERT_LT(n, 10000u) << "a call should not make this many allocations";
+  }
+  // Each failure was either a clean exception or a reported stream failure.
+  EXPECT_GT(failures + streamFailures, 3);
+  std::cout << "[ " << GetParam() << " ] allocations per call failed in turn: "
+            << failures + streamFailures << " (" << failures << " as bad_alloc, " << streamFailures
+            << " as stream failures)\n";
+}
+
+TEST_P(AllocationFailure, NoAllocationIsLeftBehindByACall) {
+  const BlurCase c = aCall();
+  for (int i = 0; i < 20; ++i) testsupport::runPipeline(c);
+  BlurCase input = c;
+  testsupport::PipelineRun result{{}, input.pixels, input.transposed};
+  const int64_t before = reliability::liveAllocations();
+  for (int i = 0; i < 50; ++i) {
+    ErrorRecord record;
+    runBlurPipeline(record, input.radius, input.weights.data(), result.pixels.data(),
+                    result.transposed.data(), input.width, input.height, input.top, input.left,
+                    input.bottom, input.right, input.fillColor, input.mix);
+    ASSERT_EQ(record.code, 0);
+  }
+  EXPECT_EQ(reliability::liveAllocations(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AllocationFailure, ::testing::Values("cpu", "cal"),
+                         [](const auto& param) { return std::string(param.param); });
+
+}  // namespace

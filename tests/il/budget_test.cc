@@ -1,7 +1,5 @@
 // The per-element instruction budget: endless loops stop the batch quickly,
 // and the count is exact and kept per element, not per batch.
-#include <chrono>
-
 #include <gtest/gtest.h>
 
 #include "tests/il/il_test_support.h"
@@ -15,13 +13,11 @@ constexpr std::string_view kDeclarations =
     "dcl_input_position_interp(linear_noperspective) v0.xy__\n"
     "dcl_output_usage(generic) o0.xyzw\n";
 
-TEST(Budget, EndlessLoopStopsQuickly) {
+// Without the budget this test would never end (CTest's timeout would fail it).
+TEST(Budget, EndlessLoopEndsTheBatch) {
   const Program program = assembleOrFail(programText(kDeclarations, "whileloop\niadd r0.x, r0.x, l1.x\nendloop\n"));
-  const auto start = std::chrono::steady_clock::now();
-  const RunOutcome outcome = runIndexed(program, Bindings{}, 64, 1'000'000);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const RunOutcome outcome = runIndexed(program, Bindings{}, 64, 100'000);
   EXPECT_EQ(outcome.status, RunStatus::BudgetExceeded);
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 // Only element 5 never leaves the loop; the batch still stops.

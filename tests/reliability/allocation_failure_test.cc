@@ -2,6 +2,7 @@
 // clean std::bad_alloc (which the entry point turns into OutOfMemoryError) or
 // as a stream failure, with every stream dropped and nothing leaked.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <iostream>
 #include <new>
@@ -41,7 +42,10 @@ class AllocationFailure : public ::testing::TestWithParam<const char*> {
   void TearDown() override { brook::Runtime::getInstance()->selectBackend("cpu"); }
 };
 
+// On one thread, so that the allocations of a call are the same every time
+// (a pool thread that joins late makes its per-thread scratch once).
 TEST_P(AllocationFailure, EveryAllocationOfACallFailsInTurnAndNothingLeaks) {
+  const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
   const BlurCase c = aCall();
   const auto expected = testsupport::referenceBlur(c).pixels;
   // Warm up: first-use objects (kernel objects, assembled programs, per-thread
@@ -94,6 +98,7 @@ TEST_P(AllocationFailure, EveryAllocationOfACallFailsInTurnAndNothingLeaks) {
 }
 
 TEST_P(AllocationFailure, NoAllocationIsLeftBehindByACall) {
+  const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
   const BlurCase c = aCall();
   for (int i = 0; i < 20; ++i) testsupport::runPipeline(c);
   BlurCase input = c;
@@ -107,6 +112,28 @@ TEST_P(AllocationFailure, NoAllocationIsLeftBehindByACall) {
     ASSERT_EQ(record.code, 0);
   }
   EXPECT_EQ(reliability::liveAllocations(), before);
+}
+
+// With the whole pool: allocations fail inside worker threads too, and each
+// failure still ends as an exception on the caller or a stream failure.
+TEST_P(AllocationFailure, FailuresOnPoolThreadsReachTheCaller) {
+  const BlurCase c = aCall();
+  const auto expected = testsupport::referenceBlur(c).pixels;
+  for (int i = 0; i < 5; ++i) testsupport::runPipeline(c);
+  const int64_t streamsBefore = brook::testing::liveStreamCount();
+  for (uint64_t n = 1; n < 200; ++n) {
+    reliability::failAllocation(n);
+    try {
+      const auto run = testsupport::runPipeline(c);
+      reliability::failAllocation(0);
+      if (run.record.code == 0) {
+        EXPECT_EQ(run.pixels, expected) << "allocation " << n;
+      }
+    } catch (const std::bad_alloc&) {
+      reliability::failAllocation(0);
+    }
+    EXPECT_EQ(brook::testing::liveStreamCount(), streamsBefore) << "allocation " << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AllocationFailure, ::testing::Values("cpu", "cal"),

@@ -11,8 +11,11 @@ package tessaly.mattegen.gpgpu;
 public class ATIStreamException extends RuntimeException {
     private static final long serialVersionUID = 1L;
 
+    /** The runtime's error code. */
     private final int code;
+    /** The native source file that reported the failure. */
     private final String file;
+    /** The check number of the failed check. */
     private final int line;
 
     /**

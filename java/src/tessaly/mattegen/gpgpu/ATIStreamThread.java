@@ -10,7 +10,11 @@ public class ATIStreamThread extends Thread {
         NativeLibrary.load();
     }
 
-    /** Creates a thread that runs {@code work}. */
+    /**
+     * Creates a thread that runs {@code work}.
+     *
+     * @param work what the thread runs
+     */
     public ATIStreamThread(Runnable work) {
         super(work);
     }

@@ -1,0 +1,101 @@
+package tessaly.mattegen.reliability;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Random;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import org.junit.jupiter.api.Test;
+import tessaly.mattegen.filters.SingleSource765KeyFilter;
+import tessaly.mattegen.testing.ReferenceBlur;
+
+/**
+ * Many calls in a row and from several threads at once: every result correct, and
+ * the resident memory after the run within a few MiB of where it started. The JVM
+ * runs with a fixed, pre-touched heap, so growth is native memory.
+ */
+class SoakTest {
+    private static final long ALLOWED_GROWTH_KIB = 8 * 1024;
+
+    private final SingleSource765KeyFilter filter = new SingleSource765KeyFilter();
+
+    private static long residentKib() throws IOException {
+        for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
+            if (line.startsWith("VmRSS:")) {
+                return Long.parseLong(line.replaceAll("[^0-9]", ""));
+            }
+        }
+        throw new IOException("no VmRSS in /proc/self/status");
+    }
+
+    /** One call on an image of the seed's size; true when it matches the model. */
+    private boolean oneCall(long seed) {
+        Random random = new Random(seed);
+        int width = 1 + random.nextInt(160);
+        int height = 1 + random.nextInt(120);
+        int radius = random.nextInt(12);
+        int[] weights = ReferenceBlur.bellWeights(radius);
+        int[] pixels = ReferenceBlur.keyedImage(width, height, seed);
+        int[] transposed = new int[width * height];
+        int top = random.nextInt(height);
+        int left = random.nextInt(width);
+        int bottom = top + random.nextInt(height - top + 1);
+        int right = left + random.nextInt(width - left + 1);
+        int fill = random.nextInt() & 0x00FFFFFF;
+        int mix = random.nextInt(1001);
+        int[] expected = ReferenceBlur.blur(radius, weights, pixels, transposed, width, height, top, left, bottom,
+                right, fill, mix);
+        filter.atiGaussianBlur(radius, weights, pixels, transposed, width, height, top, left, bottom, right, fill,
+                mix, 0, 0, 0, 0);
+        return java.util.Arrays.equals(expected, pixels);
+    }
+
+    @Test
+    void sequentialAndConcurrentCallsStayCorrectAndDoNotGrow() throws Exception {
+        int sequential = Integer.getInteger("soak.sequential", 10_000);
+        int threads = 8;
+        int perThread = Integer.getInteger("soak.perThread", 1_000);
+        for (int i = 0; i < 300; i++) {
+            assertTrue(oneCall(-i));  // warm-up: pools, per-thread scratch, compiled code
+        }
+        System.gc();
+        long before = residentKib();
+
+        for (int i = 0; i < sequential; i++) {
+            assertTrue(oneCall(i), "sequential call " + i);
+        }
+        ExecutorService pool = Executors.newFixedThreadPool(threads);
+        try {
+            List<Future<Integer>> wrong = new ArrayList<>();
+            for (int t = 0; t < threads; t++) {
+                final long base = 1_000_000L * (t + 1);
+                wrong.add(pool.submit(() -> {
+                    int bad = 0;
+                    for (int i = 0; i < perThread; i++) {
+                        bad += oneCall(base + i) ? 0 : 1;
+                    }
+                    return bad;
+                }));
+            }
+            for (Future<Integer> w : wrong) {
+                assertArrayEquals(new int[] {0}, new int[] {w.get()});
+            }
+        } finally {
+            pool.shutdownNow();
+        }
+        System.gc();
+        long after = residentKib();
+        System.out.printf("soak: %d sequential + %d x %d concurrent calls; resident %d KiB -> %d KiB (%+d KiB)%n",
+                sequential, threads, perThread, before, after, after - before);
+        if (Boolean.parseBoolean(System.getProperty("soak.checkResident", "true"))) {
+            assertTrue(after - before < ALLOWED_GROWTH_KIB, "resident memory grew by " + (after - before) + " KiB");
+        }
+    }
+}

@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev         # benchmarks
   libtbb-dev               # the runtime's worker pool
   clang libclang-rt-14-dev # libFuzzer for the IL engine's fuzz targets
+  llvm-14-dev              # the "cal" backend compiles pass programs to native code
 )
 
 sudo=()

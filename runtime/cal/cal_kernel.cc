@@ -58,6 +58,8 @@ const CompiledPass& CalKernel::compiled(size_t technique) {
     il::Result<il::Program> result = il::assemble(pass.programText());
     if (result.ok()) {
       slot.program = std::move(result).value();
+      // A program the compiler cannot handle runs on the executor.
+      if (nativeCodeEnabled()) slot.native = il::jit::compile(*slot.program).program;
     } else {
       const il::AssembleError& e = result.error();
       slot.error = "pass \"" + pass.name() + "\" does not assemble: " + e.message() + " at '" +
@@ -120,8 +122,8 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
 
-  const il::RunStatus status = runOverDomain(*compiledPass.program, view, layouts[plan.outputArgument],
-                                             plan, il::kDefaultInstructionBudget);
+  const il::RunStatus status = runOverDomain(*compiledPass.program, compiledPass.native.get(), view,
+                                             layouts[plan.outputArgument], plan, il::kDefaultInstructionBudget);
   if (status == il::RunStatus::BudgetExceeded) {
     plan.output->fail(BR_ERROR_KERNEL,
                       ("Kernel Run : pass \"" + pass.name() + "\" exceeded its budget of " +

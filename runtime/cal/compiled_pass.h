@@ -1,10 +1,14 @@
-// A pass program assembled and validated once, or the reason it could not be.
+// A pass program assembled and validated once, or the reason it could not be;
+// next to it, the same program compiled to native code when the compiler is
+// enabled and succeeded (otherwise the executor runs it).
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "runtime/il/jit/compiled_program.h"
 #include "runtime/il/program.h"
 
 namespace brook {
@@ -13,6 +17,7 @@ struct CompiledPass {
   std::once_flag once;
   std::optional<il::Program> program;
   std::string error;  // set when program is empty
+  std::unique_ptr<il::jit::CompiledProgram> native;
 };
 
 }  // namespace brook

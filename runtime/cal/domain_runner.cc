@@ -5,6 +5,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "runtime/il/batch.h"
 #include "runtime/stream_impl.h"
@@ -23,8 +25,16 @@ il::Executor& threadExecutor() {
 
 }  // namespace
 
-il::RunStatus runOverDomain(const il::Program& program, const il::Bindings& bindings,
-                            const BufferLayout& outputLayout, const RunPlan& plan,
+bool nativeCodeEnabled() {
+  static const bool enabled = [] {
+    const char* value = std::getenv("BROOK_CAL_JIT");
+    return il::jit::compilerAvailable() && !(value != nullptr && std::strcmp(value, "0") == 0);
+  }();
+  return enabled;
+}
+
+il::RunStatus runOverDomain(const il::Program& program, const il::jit::CompiledProgram* native,
+                            const il::Bindings& bindings, const BufferLayout& outputLayout, const RunPlan& plan,
                             uint64_t budgetPerElement) {
   const RunDomain& domain = plan.domain;
   uint32_t* output = plan.output->data();
@@ -35,14 +45,21 @@ il::RunStatus runOverDomain(const il::Program& program, const il::Bindings& bind
     std::array<float, il::kBatch> vx, vy;
     std::array<uint32_t, il::kBatch> words;
     std::array<size_t, il::kBatch> places;
-    il::Executor& executor = threadExecutor();
+    il::Executor* executor = native == nullptr ? &threadExecutor() : nullptr;
     for (size_t start = first; start < end; start += il::kBatch) {
       if (failure.load(std::memory_order_relaxed) != static_cast<int>(il::RunStatus::Ok)) return;
       const size_t n = std::min(il::kBatch, end - start);
+      // Element e sits at column e % width, row e / width of the domain;
+      // one division per batch, then the position steps along.
+      uint32_t column = static_cast<uint32_t>(start % domain.width);
+      uint32_t row = static_cast<uint32_t>(start / domain.width);
       for (size_t i = 0; i < n; ++i) {
-        const size_t e = start + i;
-        const uint32_t x = domain.x + static_cast<uint32_t>(e % domain.width);
-        const uint32_t y = domain.y + static_cast<uint32_t>(e / domain.width);
+        const uint32_t x = domain.x + column;
+        const uint32_t y = domain.y + row;
+        if (++column == domain.width) {
+          column = 0;
+          ++row;
+        }
         uint32_t bx = 0, by = 0;
         outputLayout.bufferPosition(x, y, bx, by);
         vx[i] = static_cast<float>(bx) + 0.5f;
@@ -50,7 +67,9 @@ il::RunStatus runOverDomain(const il::Program& program, const il::Bindings& bind
         places[i] = size_t{y} * outputLayout.columns + x;
       }
       const il::RunStatus status =
-          executor.runBatch(program, bindings, vx.data(), vy.data(), n, words.data(), budgetPerElement);
+          native != nullptr
+              ? native->runBatch(bindings, vx.data(), vy.data(), n, words.data(), budgetPerElement)
+              : executor->runBatch(program, bindings, vx.data(), vy.data(), n, words.data(), budgetPerElement);
       if (status != il::RunStatus::Ok) {
         failure.store(static_cast<int>(status), std::memory_order_relaxed);
         return;

@@ -332,6 +332,9 @@ Executor& Executor::operator=(Executor&&) noexcept = default;
 RunStatus Executor::runBatch(const Program& program, const Bindings& bindings, const float* vx, const float* vy,
                              size_t n, const BatchOutput& out, uint64_t budgetPerElement) {
   if (n > kBatch) return RunStatus::BatchTooLarge;
+  // An empty batch has nothing to run; running it would skip every branch
+  // and call for want of an active lane, and unwind nothing.
+  if (n == 0) return RunStatus::Ok;
   Scratch& s = *scratch_;
   BatchRegisters& regs = s.regs;
 

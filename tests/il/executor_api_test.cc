@@ -41,6 +41,22 @@ TEST(ExecutorBatch, SizesUpToKBatch) {
             RunStatus::BatchTooLarge);
 }
 
+// An empty batch of a program that calls a function with a branch at its top
+// level: nothing runs, nothing is stored, and the executor stays usable.
+TEST(ExecutorBatch, AnEmptyBatchOfACallingProgramRunsNothing) {
+  const Program program = assembleOrFail(programText(kDeclarations, "call 1\n",
+                                                     "func 1\n"
+                                                     "if_logicalnz l1.x\nmov o0.x, l1.x\nendif\n"
+                                                     "ret\n"));
+  Executor executor;
+  std::vector<float> vx(kBatch, 0.5f), vy(kBatch, 0.5f);
+  std::vector<uint32_t> out(kBatch, 0xEEEE);
+  EXPECT_EQ(executor.runBatch(program, Bindings{}, vx.data(), vy.data(), 0, out.data()), RunStatus::Ok);
+  EXPECT_EQ(out[0], 0xEEEEu);
+  EXPECT_EQ(executor.runBatch(program, Bindings{}, vx.data(), vy.data(), 3, out.data()), RunStatus::Ok);
+  EXPECT_EQ(out[2], 1u);
+}
+
 TEST(ExecutorBatch, TemporariesAndOutputStartAtZeroInEveryBatch) {
   const Program program =
       assembleOrFail(programText(kDeclarations, "iadd r7.x, r7.x, l1.x\niadd o0.x, r7.x, r7.y\n"));

@@ -1,0 +1,31 @@
+// Translation of a validated IL program into LLVM IR: one function of the
+// KernelFunction signature (compiled_program.h) that runs `lanes` elements
+// as vectors of `lanes` 32-bit values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "runtime/il/program.h"
+
+namespace llvm {
+class Module;
+}
+
+namespace brook::il::jit {
+
+// Adds the function `name` to `module`; returns why not when the program
+// cannot be compiled (it is then left without the function). `defaultNaN`
+// is what the host's float add gives for an invalid operation such as
+// inf - inf. With `smallResources` the function may assume that every
+// resource bound is small (isSmallResource): texel indices then fit 32 bits.
+std::optional<std::string> generateKernel(const Program& program, uint32_t lanes, uint32_t defaultNaN,
+                                          bool smallResources, const std::string& name, llvm::Module& module);
+
+// Instructions of the main part once every call is replaced by its callee's
+// body, as the generated code holds them; saturates at
+// kMaxInlinedInstructions + 1.
+uint32_t inlinedSize(const Program& program);
+
+}  // namespace brook::il::jit

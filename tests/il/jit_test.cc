@@ -1,0 +1,624 @@
+// Native code against the executor, which is the reference: every program
+// here runs on both, and the statuses and every word of o0 must agree. The
+// programs are the shared test programs, the blur's pass programs, a table
+// of ALU opcodes over awkward operand values, and randomly generated
+// structured programs with divergent branches, loops, breaks and calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernels/pass_programs.h"
+#include "runtime/il/jit/compiled_program.h"
+#include "tests/il/il_test_programs.h"
+#include "tests/il/il_test_support.h"
+
+namespace brook::il::iltest {
+namespace {
+
+using jit::CompiledProgram;
+
+// Words that sit on the edges of some opcode's behaviour.
+constexpr uint32_t kAwkwardWords[] = {
+    0x00000000, 0x00000001, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 0x0000001F, 0x00000020, 0x00000021,
+    0x3F800000, 0xBF800000, 0x3F000000, 0x3FC00000, 0x7F800000, 0xFF800000, 0x7FC00000, 0xFFC00000,
+    0x7F800001, 0x00000003, 0x807FFFFF, 0x4F000000, 0xCF000000, 0x4EFFFFFF, 0xCF000001, 0x4F800000,
+    0x4B800001, 0x00000007, 0xFFFFFFF9, 0x00010000, 0x0000FFFF, 0x41200000, 0xC1A80000, 0x4B7FFFFF,
+};
+
+class Words {
+ public:
+  explicit Words(uint32_t seed) : rng_(seed) {}
+
+  // Awkward words, small integers, small floats and random bits.
+  uint32_t any() {
+    switch (pick(10)) {
+      case 0:
+      case 1:
+      case 2: return kAwkwardWords[pick(std::size(kAwkwardWords))];
+      case 3:
+      case 4: return i(static_cast<int32_t>(pick(81)) - 40);
+      case 5:
+      case 6: return f(static_cast<float>(static_cast<int>(pick(161)) - 80) * 0.5f);
+      default: return static_cast<uint32_t>(rng_());
+    }
+  }
+  uint32_t small(size_t below) { return pick(below); }
+
+  // Element positions: mostly texel centres, also NaN, infinities, negative
+  // and huge coordinates.
+  float position(uint32_t extent) {
+    switch (pick(12)) {
+      case 0: return std::numeric_limits<float>::quiet_NaN();
+      case 1: return pick(2) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+      case 2: return -static_cast<float>(pick(5)) - 0.25f;
+      case 3: return pick(2) ? 3.0e9f : -0.0f;
+      case 4: return std::bit_cast<float>(static_cast<uint32_t>(rng_()));
+      default: return static_cast<float>(pick(extent)) + 0.5f;
+    }
+  }
+
+  uint32_t pick(size_t n) { return static_cast<uint32_t>(rng_() % n); }
+  std::mt19937& engine() { return rng_; }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// Storage behind a Bindings.
+struct Inputs {
+  std::vector<U4> cb0;
+  std::vector<std::vector<uint32_t>> storage;
+  std::vector<Resource> resources;
+
+  Bindings view() const { return Bindings{cb0, resources}; }
+};
+
+enum class Profile { AnyWords, SmallIntegers };
+
+Inputs randomInputs(const Program& program, Words& words, Profile profile) {
+  Inputs in;
+  in.cb0.resize(std::max<uint32_t>(program.constantCount, 1));
+  for (U4& entry : in.cb0) {
+    for (uint32_t& word : entry) word = profile == Profile::AnyWords ? words.any() : words.small(24);
+  }
+  uint32_t resourceCount = 0;
+  for (const ResourceDecl& decl : program.resources) resourceCount = std::max(resourceCount, decl.id + 1);
+  in.storage.resize(resourceCount);
+  in.resources.resize(resourceCount);
+  for (const ResourceDecl& decl : program.resources) {
+    Resource& r = in.resources[decl.id];
+    r.width = 1 + words.small(40);
+    r.height = 1 + words.small(40);
+    r.rowPitch = r.width + words.small(4);
+    std::vector<uint32_t>& data = in.storage[decl.id];
+    data.resize(size_t{r.rowPitch} * r.height);
+    for (uint32_t& word : data) word = words.any();
+    r.data = data.data();
+  }
+  return in;
+}
+
+struct Outcome {
+  RunStatus status = RunStatus::Ok;
+  std::array<std::vector<uint32_t>, 4> o0;
+};
+
+constexpr uint32_t kUnwritten = 0xCDCDCDCDu;
+
+template <typename Run>
+Outcome runWith(size_t n, Run&& run) {
+  Outcome outcome;
+  for (auto& component : outcome.o0) component.assign(n, kUnwritten);
+  outcome.status = run(BatchOutput{outcome.o0[0].data(), outcome.o0[1].data(), outcome.o0[2].data(),
+                                   outcome.o0[3].data()});
+  return outcome;
+}
+
+std::string hex(uint32_t word) {
+  std::ostringstream text;
+  text << "0x" << std::hex << word;
+  return text.str();
+}
+
+bool isNaN(uint32_t word) { return (word & 0x7FFFFFFFu) > 0x7F800000u; }
+
+// Runs the elements batch by batch on both and expects the same statuses and
+// words. Returns false (after recording a failure) at the first difference.
+// For elements where `anyNaN` holds, two different NaNs count as equal.
+bool expectAgreement(const Program& program, const CompiledProgram& native, const Bindings& bindings,
+                     const std::vector<float>& vx, const std::vector<float>& vy, uint64_t budget,
+                     const std::string& what, const std::function<bool(size_t)>& anyNaN = nullptr) {
+  Executor executor;
+  for (size_t first = 0; first < vx.size(); first += kBatch) {
+    const size_t n = std::min(kBatch, vx.size() - first);
+    const Outcome expected = runWith(n, [&](const BatchOutput& out) {
+      return executor.runBatch(program, bindings, vx.data() + first, vy.data() + first, n, out, budget);
+    });
+    const Outcome actual = runWith(n, [&](const BatchOutput& out) {
+      return native.runBatch(bindings, vx.data() + first, vy.data() + first, n, out, budget);
+    });
+    if (expected.status != actual.status) {
+      ADD_FAILURE() << what << ", batch at " << first << ": executor " << toString(expected.status) << ", native "
+                    << toString(actual.status);
+      return false;
+    }
+    for (size_t c = 0; c < 4; ++c) {
+      for (size_t k = 0; k < n; ++k) {
+        const uint32_t want = expected.o0[c][k], got = actual.o0[c][k];
+        if (want != got && !(anyNaN && anyNaN(first + k) && isNaN(want) && isNaN(got))) {
+          ADD_FAILURE() << what << ", element " << first + k << " at (" << hex(std::bit_cast<uint32_t>(vx[first + k]))
+                        << ", " << hex(std::bit_cast<uint32_t>(vy[first + k])) << "), o0." << "xyzw"[c]
+                        << ": executor " << hex(expected.o0[c][k]) << ", native " << hex(actual.o0[c][k]);
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The largest instruction count of any element, found from the executor's
+// statuses; 0 when no budget up to `limit` suffices.
+uint64_t executorCost(const Program& program, const Bindings& bindings, const std::vector<float>& vx,
+                      const std::vector<float>& vy, uint64_t limit) {
+  Executor executor;
+  std::vector<uint32_t> out(kBatch);
+  const auto fits = [&](uint64_t budget) {
+    return executor.runBatch(program, bindings, vx.data(), vy.data(), vx.size(), out.data(), budget) ==
+           RunStatus::Ok;
+  };
+  if (!fits(limit)) return 0;
+  uint64_t low = 0, high = limit;  // fits(high), !fits(low) or low == 0
+  while (high - low > 1) {
+    const uint64_t mid = low + (high - low) / 2;
+    (fits(mid) ? high : low) = mid;
+  }
+  return high;
+}
+
+class NativeCode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!jit::compilerAvailable()) GTEST_SKIP() << "built without the native compiler";
+  }
+
+  static std::unique_ptr<CompiledProgram> compileOrFail(const Program& program) {
+    jit::CompileResult result = jit::compile(program);
+    EXPECT_NE(result.program, nullptr) << result.error;
+    return std::move(result.program);
+  }
+};
+
+struct NamedProgram {
+  std::string name;
+  std::string_view text;
+};
+
+std::vector<NamedProgram> passPrograms() {
+  return {{"kernel 1 technique 0", kernels::kKernel1Technique0Program},
+          {"kernel 1 technique 1", kernels::kKernel1Technique1Program},
+          {"kernel 2 technique 0", kernels::kKernel2Technique0Program},
+          {"kernel 2 technique 1", kernels::kKernel2Technique1Program}};
+}
+
+std::vector<NamedProgram> testPrograms() {
+  std::vector<NamedProgram> programs;
+  for (size_t k = 0; k < kTestPrograms.size(); ++k) programs.push_back({"test program " + std::to_string(k), kTestPrograms[k]});
+  return programs;
+}
+
+// Texel centres along a row, then positions of every kind, in batches that
+// end part way.
+void positions(Words& words, size_t count, uint32_t extent, std::vector<float>& vx, std::vector<float>& vy) {
+  vx.clear();
+  vy.clear();
+  for (size_t k = 0; k < count; ++k) {
+    if (k < kBatch) {
+      vx.push_back(static_cast<float>(k % extent) + 0.5f);
+      vy.push_back(static_cast<float>(k / extent) + 0.5f);
+    } else {
+      vx.push_back(words.position(extent));
+      vy.push_back(words.position(extent));
+    }
+  }
+}
+
+TEST_F(NativeCode, AgreesOnTheSharedAndThePassPrograms) {
+  std::vector<NamedProgram> programs = testPrograms();
+  for (const NamedProgram& p : passPrograms()) programs.push_back(p);
+  for (const NamedProgram& p : programs) {
+    const Program program = assembleOrFail(p.text);
+    const auto native = compileOrFail(program);
+    if (native == nullptr) continue;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      Words words(seed);
+      const Profile profile = seed % 3 == 0 ? Profile::AnyWords : Profile::SmallIntegers;
+      const Inputs in = randomInputs(program, words, profile);
+      std::vector<float> vx, vy;
+      positions(words, 3 * kBatch + 1 + words.small(kBatch - 1), 40, vx, vy);
+      const std::string what = p.name + ", seed " + std::to_string(seed);
+      if (!expectAgreement(program, *native, in.view(), vx, vy, 20'000, what)) break;
+    }
+  }
+}
+
+// Each ALU opcode over every pair of awkward words (a from resource 0 at
+// column v0.x, b from resource 1 at column v0.y), with negated and swapped
+// operands; a three-source opcode gets a ^ b as its third. A float add or
+// mul of two NaNs returns one of them made quiet, the executor's choice
+// following its compiler's operand order; there any NaN is accepted. With
+// one NaN operand, or an invalid operation, the word is exact.
+TEST_F(NativeCode, AgreesOnEveryAluOpcodeOverAwkwardOperands) {
+  constexpr uint32_t kWords = std::size(kAwkwardWords);
+  std::vector<uint32_t> row(std::begin(kAwkwardWords), std::end(kAwkwardWords));
+  const std::vector<Resource> resources = {{row.data(), kWords, 1, kWords}, {row.data(), kWords, 1, kWords}};
+  std::vector<float> vx, vy;
+  for (uint32_t a = 0; a < kWords; ++a) {
+    for (uint32_t b = 0; b < kWords; ++b) {
+      vx.push_back(static_cast<float>(a) + 0.5f);
+      vy.push_back(static_cast<float>(b) + 0.5f);
+    }
+  }
+  for (const OpcodeInfo& info : kOpcodeTable) {
+    if (info.kind != OpKind::Alu) continue;
+    const std::string op(info.name);
+    const auto line = [&](const char* dst, const char* first, const char* second) {
+      std::string text = op + " " + dst + ", " + first;
+      if (info.srcCount >= 2) text += std::string(", ") + second;
+      if (info.srcCount == 3) text += ", r2.x";
+      return text + "\n";
+    };
+    const std::string main = "mov r5.x, v0.x\nmov r5.y, l0.x\nsample_resource(0)_sampler(0) r0.x, r5.xy\n"
+                             "mov r6.x, v0.y\nmov r6.y, l0.x\nsample_resource(1)_sampler(0) r1.x, r6.xy\n"
+                             "ixor r2.x, r0.x, r1.x\n" +
+                             line("r3.x", "r0.x", "r1.x") + line("r3.y", "-r0.x", "r1.x") +
+                             line("r3.z", "r0.x", "r1.x_neg(xyzw)") + line("r3.w", "r1.x", "r0.x") + "mov o0, r3\n";
+    const Program program = assembleOrFail(programText(
+        "dcl_input_position_interp(linear_noperspective) v0.xy__\n"
+        "dcl_output_usage(generic) o0.xyzw\n"
+        "dcl_resource_id(0)_type(2d,unnorm)_fmtx(sint)\n"
+        "dcl_resource_id(1)_type(2d,unnorm)_fmtx(sint)\n"
+        "dcl_literal l0, 0x3F000000, 0x3F000000, 0x3F000000, 0x3F000000\n",
+        main));
+    const auto native = compileOrFail(program);
+    if (native == nullptr) continue;
+    const bool floatOp = info.op == Opcode::Add || info.op == Opcode::Mul;
+    const auto bothNaN = [&](size_t e) {
+      return floatOp && isNaN(kAwkwardWords[e / kWords]) && isNaN(kAwkwardWords[e % kWords]);
+    };
+    expectAgreement(program, *native, Bindings{{}, resources}, vx, vy, kDefaultInstructionBudget, op, bothNaN);
+  }
+}
+
+// Random structured programs: data registers r0..r5, branches and breaks on
+// data-dependent conditions, loops bounded by a per-element count (or, now
+// and then, only by their breaks and the budget), calls down a chain of
+// functions that each call only later ones.
+class ProgramGenerator {
+ public:
+  explicit ProgramGenerator(uint32_t seed) : words_(seed) {}
+
+  std::string generate() {
+    functions_ = 1 + static_cast<int>(words_.small(4));
+    std::string text =
+        "il_ps_2_0\n"
+        "dcl_input_position_interp(linear_noperspective) v0.xy__\n"
+        "dcl_output_usage(generic) o0.xyzw\n"
+        "dcl_cb cb0[4]\n"
+        "dcl_resource_id(0)_type(2d,unnorm)_fmtx(float)_fmty(float)_fmtz(float)_fmtw(float)\n"
+        "dcl_literal l10, 0, 0, 0, 0\n"
+        "dcl_literal l11, 1, 1, 1, 1\n"
+        "dcl_literal l12, 7, 3, 1, 2\n"
+        "dcl_literal l13, 0xBFFFFFFF, 0xBFFFFFFF, 0xBFFFFFFF, 0xBFFFFFFF\n";
+    for (int l = 0; l < 4; ++l) {
+      text += literalLine(l, U4{words_.any(), words_.any(), words_.any(), words_.any()});
+    }
+    text += "mov r0, v0.xyxy\nftoi r1, v0.yxyx\nsample_resource(0)_sampler(0) r2, v0.xy\n";
+    block(text, 0, 0, 0);
+    text += "iadd r6, r0, r1\nixor r6, r6, r2\nimul r7, r3, r4\niadd r6, r6, r7\nixor o0, r6, r5\nendmain\n";
+    for (int fn = 1; fn < functions_; ++fn) {
+      text += "func " + std::to_string(fn) + "\n";
+      block(text, fn, 0, 0);
+      text += "ret\n";
+    }
+    return text + "end\n";
+  }
+
+ private:
+  // Statements of one block at `depth`, inside `loops` loops of function `fn`.
+  void block(std::string& text, int fn, int depth, int loops) {
+    const uint32_t count = 1 + words_.small(depth == 0 ? 8 : 4);
+    for (uint32_t s = 0; s < count; ++s) {
+      const uint32_t kind = words_.small(100);
+      if (kind < 10 && depth < 4) {
+        condition(text);
+        text += words_.small(2) ? "if_logicalnz r9.x\n" : "if_logicalz r9.x\n";
+        block(text, fn, depth + 1, loops);
+        if (words_.small(2)) {
+          text += "else\n";
+          block(text, fn, depth + 1, loops);
+        }
+        text += "endif\n";
+      } else if (kind < 17 && depth < 3 && loopsMade_ < 70) {
+        // Registers of this loop's own count, limit and test.
+        const std::string counter = "r" + std::to_string(20 + 3 * loopsMade_);
+        const std::string limit = "r" + std::to_string(21 + 3 * loopsMade_);
+        const std::string test = "r" + std::to_string(22 + 3 * loopsMade_);
+        ++loopsMade_;
+        const bool bounded = words_.small(10) != 0;
+        text += "mov " + counter + ".x, l10.x\nand " + limit + ".x, r1.x, l12." + component() + "\n";
+        text += "whileloop\n";
+        if (bounded) {
+          text += "iadd " + counter + ".x, " + counter + ".x, l11.x\n";
+          text += "ilt " + test + ".x, " + limit + ".x, " + counter + ".x\nbreak_logicalnz " + test + ".x\n";
+        }
+        block(text, fn, depth + 1, loops + 1);
+        text += "endloop\n";
+      } else if (kind < 25 && loops > 0) {
+        condition(text);
+        text += words_.small(2) ? "break_logicalnz r9.x\n" : "break_logicalz r9.x\n";
+      } else if (kind < 32 && fn + 1 < functions_) {
+        text += "call " + std::to_string(fn + 1 + static_cast<int>(words_.small(functions_ - fn - 1))) + "\n";
+      } else if (kind < 38) {
+        text += "sample_resource(0)_sampler(0) " + dst() + ", " + src() + "\n";
+      } else {
+        alu(text);
+      }
+    }
+  }
+
+  // r9.x: a data-dependent condition, true for some elements.
+  void condition(std::string& text) {
+    switch (words_.small(3)) {
+      case 0: text += "ilt r9.x, " + src() + ", " + src() + "\n"; break;
+      case 1: text += "and r9.x, " + src() + ", l12." + component() + "\n"; break;
+      default: text += "ige r9.x, " + src() + ", " + src() + "\n"; break;
+    }
+  }
+
+  void alu(std::string& text) {
+    std::vector<const OpcodeInfo*> alus;
+    for (const OpcodeInfo& info : kOpcodeTable) {
+      if (info.kind == OpKind::Alu) alus.push_back(&info);
+    }
+    const OpcodeInfo& info = *alus[words_.small(alus.size())];
+    if (info.op == Opcode::Add || info.op == Opcode::Mul) {
+      // Operands with bit 30 clear are finite, so no result is NaN: which
+      // of two NaN operands a float operation returns is left open (see
+      // AgreesOnEveryAluOpcodeOverAwkwardOperands).
+      text += "and r14, " + src() + ", l13\nand r15, " + src() + ", l13\n";
+      text += std::string(info.name) + " " + dst() + ", r14." + swizzle("xyzw") + negation() + ", r15." +
+              swizzle("xyzw") + negation() + "\n";
+      return;
+    }
+    text += std::string(info.name) + " " + dst();
+    for (int s = 0; s < info.srcCount; ++s) text += ", " + src();
+    text += "\n";
+  }
+
+  std::string component() { return std::string(1, "xyzw"[words_.small(4)]); }
+
+  std::string dst() {
+    const uint32_t mask = 1 + words_.small(15);
+    std::string text = "r" + std::to_string(words_.small(6)) + ".";
+    for (int c = 0; c < 4; ++c) text += (mask >> c) & 1u ? "xyzw"[c] : '_';
+    return text;
+  }
+
+  std::string src() {
+    const uint32_t kind = words_.small(10);
+    std::string text;
+    std::string letters = "xyzw";
+    if (kind < 7) {
+      text = "r" + std::to_string(words_.small(6));
+    } else if (kind == 7) {
+      text = "v0";
+      letters = "xy";
+    } else if (kind == 8) {
+      text = "l" + std::to_string(words_.small(4));
+    } else {
+      text = "cb0[" + std::to_string(words_.small(4)) + "]";
+    }
+    return text + "." + swizzle(letters) + negation();
+  }
+
+  std::string swizzle(const std::string& letters) {
+    std::string text;
+    for (int c = 0; c < 4; ++c) text += letters[words_.small(letters.size())];
+    return text;
+  }
+
+  std::string negation() {
+    if (words_.small(5) != 0) return "";
+    std::string text = "_neg(";
+    const uint32_t mask = 1 + words_.small(15);
+    for (int c = 0; c < 4; ++c) text += (mask >> c) & 1u ? "xyzw"[c] : '_';
+    return text + ")";
+  }
+
+  Words words_;
+  int functions_ = 1;
+  int loopsMade_ = 0;
+};
+
+TEST_F(NativeCode, AgreesOnRandomStructuredPrograms) {
+  int budgetExhausted = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    const std::string text = ProgramGenerator(seed).generate();
+    const Program program = assembleOrFail(text);
+    if (program.code.empty()) break;
+    const auto native = compileOrFail(program);
+    if (native == nullptr) break;
+    Words words(seed * 7919u);
+    const Inputs in = randomInputs(program, words, seed % 2 ? Profile::AnyWords : Profile::SmallIntegers);
+    std::vector<float> vx, vy;
+    positions(words, 2 * kBatch + words.small(kBatch), 24, vx, vy);
+    if (!expectAgreement(program, *native, in.view(), vx, vy, 5'000, "random program " + std::to_string(seed))) {
+      ADD_FAILURE() << text;
+      break;
+    }
+    Executor executor;
+    std::vector<uint32_t> out(kBatch);
+    budgetExhausted += executor.runBatch(program, in.view(), vx.data(), vy.data(), kBatch, out.data(), 5'000) ==
+                       RunStatus::BudgetExceeded;
+  }
+  // Both outcomes must have been exercised.
+  EXPECT_GT(budgetExhausted, 0);
+  EXPECT_LT(budgetExhausted, 100);
+}
+
+// The budget is counted per element exactly as the executor counts it: the
+// smallest budget the executor accepts is accepted, one less is not.
+TEST_F(NativeCode, BudgetBoundaryIsTheExecutors) {
+  std::vector<NamedProgram> programs = testPrograms();
+  for (const NamedProgram& p : passPrograms()) programs.push_back(p);
+  std::vector<std::string> generated;
+  for (uint32_t seed = 200; seed < 230; ++seed) generated.push_back(ProgramGenerator(seed).generate());
+  for (size_t k = 0; k < generated.size(); ++k) programs.push_back({"random program " + std::to_string(k), generated[k]});
+  int checked = 0;
+  for (const NamedProgram& p : programs) {
+    const Program program = assembleOrFail(p.text);
+    const auto native = compileOrFail(program);
+    if (native == nullptr) continue;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      Words words(seed + 1000);
+      const Inputs in = randomInputs(program, words, Profile::SmallIntegers);
+      std::vector<float> vx, vy;
+      positions(words, kBatch - seed, 24, vx, vy);
+      const uint64_t cost = executorCost(program, in.view(), vx, vy, 200'000);
+      if (cost == 0) continue;
+      ++checked;
+      std::vector<uint32_t> out(kBatch);
+      EXPECT_EQ(native->runBatch(in.view(), vx.data(), vy.data(), vx.size(), out.data(), cost), RunStatus::Ok)
+          << p.name << ", seed " << seed << ", cost " << cost;
+      EXPECT_EQ(native->runBatch(in.view(), vx.data(), vy.data(), vx.size(), out.data(), cost - 1),
+                RunStatus::BudgetExceeded)
+          << p.name << ", seed " << seed << ", cost " << cost;
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
+// Batches of every size, and positions only in the lanes that exist: lanes
+// past n are neither run nor written.
+TEST_F(NativeCode, PartialBatchesAndBatchLimits) {
+  const Program program = assembleOrFail(kDivergentLoopProgram);
+  const auto native = compileOrFail(program);
+  ASSERT_NE(native, nullptr);
+  for (size_t n = 0; n <= kBatch; ++n) {
+    std::vector<float> vx(n), vy(n, 0.5f);
+    for (size_t k = 0; k < n; ++k) vx[k] = static_cast<float>(k) + 0.5f;
+    const RunOutcome expected = runElements(program, Bindings{}, vx, vy);
+    std::array<std::vector<uint32_t>, 4> out;
+    for (auto& component : out) component.assign(kBatch, kUnwritten);
+    ASSERT_EQ(native->runBatch(Bindings{}, vx.data(), vy.data(), n,
+                               BatchOutput{out[0].data(), out[1].data(), out[2].data(), out[3].data()}),
+              RunStatus::Ok);
+    for (size_t k = 0; k < kBatch; ++k) {
+      const U4 got{out[0][k], out[1][k], out[2][k], out[3][k]};
+      if (k < n) {
+        EXPECT_EQ(got, expected.o0[k]) << "n " << n << ", element " << k;
+      } else {
+        EXPECT_EQ(got, (U4{kUnwritten, kUnwritten, kUnwritten, kUnwritten})) << "n " << n << ", element " << k;
+      }
+    }
+  }
+  std::vector<float> vx(kBatch + 1, 0.5f);
+  uint32_t word = kUnwritten;
+  EXPECT_EQ(native->runBatch(Bindings{}, vx.data(), vx.data(), kBatch + 1, &word), RunStatus::BatchTooLarge);
+  EXPECT_EQ(word, kUnwritten);
+}
+
+// A runaway element ends the batch within its budget, leaving the outputs
+// alone; a budget beyond 32 bits is honoured too.
+TEST_F(NativeCode, RunawayElementsAndLargeBudgets) {
+  const Program program = assembleOrFail(programText(
+      "dcl_literal l0, 0, 0, 0, 0\ndcl_literal l1, 1, 1, 1, 1\n"
+      "dcl_input_position_interp(linear_noperspective) v0.xy__\ndcl_output_usage(generic) o0.xyzw\n",
+      "ftoi r0.x, v0.x\n"
+      "whileloop\n"
+      "  ieq r2.x, r0.x, l0.x\n"  // element 0 never leaves
+      "  break_logicalz r2.x\n"
+      "  iadd r1.x, r1.x, l1.x\n"
+      "endloop\n"
+      "mov o0.x, r1.x\n"));
+  const auto native = compileOrFail(program);
+  ASSERT_NE(native, nullptr);
+  std::vector<float> vx(kBatch), vy(kBatch, 0.5f);
+  for (size_t k = 0; k < kBatch; ++k) vx[k] = static_cast<float>(k) + 0.5f;
+  std::vector<uint32_t> out(kBatch, kUnwritten);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(native->runBatch(Bindings{}, vx.data(), vy.data(), kBatch, out.data(), 100'000'000),
+            RunStatus::BudgetExceeded);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(out, std::vector<uint32_t>(kBatch, kUnwritten));
+  // Without element 0 every element leaves at once.
+  EXPECT_EQ(native->runBatch(Bindings{}, vx.data() + 1, vy.data() + 1, kBatch - 1, out.data(), UINT64_MAX),
+            RunStatus::Ok);
+  for (const uint64_t budget : {jit::kMaxNativeBudget, jit::kMaxNativeBudget + 1}) {
+    EXPECT_EQ(native->runBatch(Bindings{}, vx.data() + 1, vy.data() + 1, kBatch - 1, out.data(), budget),
+              RunStatus::Ok);
+  }
+  EXPECT_EQ(out[0], 0u);
+}
+
+// A resource with more than 2^24 rows takes the general addressing path:
+// texels near and past its end, at coordinates that floats only just
+// resolve, read what the executor reads.
+TEST_F(NativeCode, SamplesResourcesBeyondTheSmallLimit) {
+  const Program program = assembleOrFail(programText(
+      "dcl_input_position_interp(linear_noperspective) v0.xy__\ndcl_output_usage(generic) o0.xyzw\n"
+      "dcl_resource_id(0)_type(2d,unnorm)_fmtx(float)_fmty(float)_fmtz(float)_fmtw(float)\n",
+      "sample_resource(0)_sampler(0) r0, v0.xy\nmov o0, r0\n"));
+  const auto native = compileOrFail(program);
+  ASSERT_NE(native, nullptr);
+  const uint32_t rows = jit::kSmallResourceExtent + 3;
+  std::vector<uint32_t> column(rows);
+  for (uint32_t k = 0; k < rows; ++k) column[k] = k * 2654435761u;
+  const std::vector<Resource> resources = {{column.data(), 1, rows, 1}};
+  ASSERT_FALSE(jit::isSmallResource(resources[0]));
+  const float last = static_cast<float>(rows - 1);
+  const float ys[] = {16777214.0f, 16777215.0f, 16777216.0f, 16777218.0f, last, 2.0f * last, 3.0e9f, 1.0e30f,
+                      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.5f, 1.0f, 12345.75f, -3.5f};
+  std::vector<float> vx, vy;
+  for (const float y : ys) {
+    for (const float x : {0.5f, -1.0f, 7.0f, std::numeric_limits<float>::quiet_NaN()}) {
+      vx.push_back(x);
+      vy.push_back(y);
+    }
+  }
+  expectAgreement(program, *native, Bindings{{}, resources}, vx, vy, kDefaultInstructionBudget, "large resource");
+}
+
+// Calls are expanded in place; a chain in which each function calls the
+// next one twice expands past the limit and is refused with a reason.
+TEST_F(NativeCode, RefusesProgramsWhoseCallsExpandTooFar) {
+  std::string functions;
+  constexpr int kLevels = 16;
+  for (int fn = 0; fn < kLevels; ++fn) {
+    functions += "func " + std::to_string(fn) + "\niadd r0.x, r0.x, l1.x\n";
+    if (fn + 1 < kLevels) functions += "call " + std::to_string(fn + 1) + "\ncall " + std::to_string(fn + 1) + "\n";
+    functions += "ret\n";
+  }
+  const Program program = assembleOrFail(programText(
+      "dcl_literal l1, 1, 1, 1, 1\ndcl_output_usage(generic) o0.xyzw\n", "call 0\nmov o0, r0\n", functions));
+  const jit::CompileResult result = jit::compile(program);
+  EXPECT_EQ(result.program, nullptr);
+  EXPECT_NE(result.error.find("expand"), std::string::npos) << result.error;
+}
+
+}  // namespace
+}  // namespace brook::il::iltest

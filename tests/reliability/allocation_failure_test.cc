@@ -114,9 +114,9 @@ TEST_P(AllocationFailure, NoAllocationIsLeftBehindByACall) {
   EXPECT_EQ(reliability::liveAllocations(), before);
 }
 
-// With the whole pool: allocations fail inside worker threads too, and each
-// failure still ends as an exception on the caller or a stream failure.
-TEST_P(AllocationFailure, FailuresOnPoolThreadsReachTheCaller) {
+// With the whole pool running the passes: each failure of the caller's
+// allocations still ends as an exception or a stream failure.
+TEST_P(AllocationFailure, FailuresWhileThePoolRunsReachTheCaller) {
   const BlurCase c = aCall();
   const auto expected = testsupport::referenceBlur(c).pixels;
   for (int i = 0; i < 5; ++i) testsupport::runPipeline(c);

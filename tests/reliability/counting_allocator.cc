@@ -3,17 +3,25 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace reliability {
 namespace {
 
 std::atomic<uint64_t> made{0};
 std::atomic<int64_t> live{0};
-std::atomic<uint64_t> failAt{0};  // absolute allocation number to fail, 0: none
+// Only the thread that armed the failure sees it: the pool's own machinery
+// allocates on its threads outside any task, where an exception cannot be
+// handed back and the pool ends the process, so its allocations are left alone.
+std::atomic<std::thread::id> armedThread{};
+thread_local uint64_t madeHere = 0;
+std::atomic<uint64_t> failAt{0};  // allocation number on the armed thread to fail, 0: none
 
 void* allocate(std::size_t size) {
-  const uint64_t number = made.fetch_add(1) + 1;
-  if (number == failAt.load()) throw std::bad_alloc();
+  made.fetch_add(1);
+  if (armedThread.load() == std::this_thread::get_id() && ++madeHere == failAt.load()) {
+    throw std::bad_alloc();
+  }
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   live.fetch_add(1);
@@ -28,7 +36,11 @@ void release(void* p) {
 
 }  // namespace
 
-void failAllocation(uint64_t n) { failAt.store(n == 0 ? 0 : made.load() + n); }
+void failAllocation(uint64_t n) {
+  armedThread.store(n == 0 ? std::thread::id{} : std::this_thread::get_id());
+  madeHere = 0;
+  failAt.store(n);
+}
 uint64_t allocationCount() { return made.load(); }
 int64_t liveAllocations() { return live.load(); }
 

@@ -6,8 +6,8 @@
 
 namespace reliability {
 
-// Makes allocation number `n` (1 = the next one) throw std::bad_alloc;
-// 0 disarms. Only that one allocation fails.
+// Makes allocation number `n` (1 = the next one) made by the calling thread
+// throw std::bad_alloc; 0 disarms. Only that one allocation fails.
 void failAllocation(uint64_t n);
 // Allocations made since the process started, and those not yet freed.
 uint64_t allocationCount();

@@ -25,10 +25,16 @@ void prepareImage(const BlurCall& call, int32_t* pixels) {
   if (cLo < 0) cLo = 0;
   int32_t cHi = add(call.right, call.radius);
   if (call.width < cHi) cHi = call.width;
+  if (cLo >= cHi) return;
+  const auto fill = static_cast<uint32_t>(call.fillColor);
   for (int32_t r = call.top; r < call.bottom; ++r) {
-    int32_t* row = pixels + static_cast<size_t>(r) * call.width;
+    auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(r) * call.width);
+    // A select, not a branch: keyed images mix transparent and opaque pixels
+    // unpredictably, and the select vectorises. Unchanged pixels are stored
+    // back as they were.
     for (int32_t c = cLo; c < cHi; ++c) {
-      if ((static_cast<uint32_t>(row[c]) & 0xFF000000u) == 0) row[c] = call.fillColor;
+      const uint32_t p = row[c];
+      row[c] = (p & 0xFF000000u) == 0 ? fill : p;
     }
   }
 }

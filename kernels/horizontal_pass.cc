@@ -1,8 +1,8 @@
 #include "kernels/horizontal_pass.h"
 
+#include "kernels/fast_blur.h"
 #include "kernels/gather_read.h"
 #include "kernels/int32_arithmetic.h"
-#include "kernels/range_worker.h"
 #include "kernels/window_sum.h"
 
 using namespace kernels;
@@ -24,12 +24,7 @@ void atiGaussianBlur_kernel1_element(const int32_t* radius, const brook::GatherV
 
 void atiGaussianBlur_kernel1_range(const brook::CpuKernelContext& context, void** arguments,
                                    int32_t first, int32_t end) {
-  const auto* radius = static_cast<const int32_t*>(arguments[0]);
-  const auto& weights = *static_cast<const brook::GatherView*>(arguments[1]);
-  const auto& source = *static_cast<const brook::GatherView*>(arguments[2]);
-  void* output = arguments[3];
-  const auto* width = static_cast<const int32_t*>(arguments[4]);
-  forEachOutputElement(context, output, first, end, [&](OutputElement& element) {
-    atiGaussianBlur_kernel1_element(radius, weights, source, element, width);
-  });
+  // The vector forms compute the element functions' words, falling back on
+  // them wherever the arguments are not of the shape the vectors handle.
+  kernels::fast::horizontalRange(context, arguments, first, end);
 }

@@ -1,8 +1,8 @@
 #include "kernels/vertical_pass.h"
 
+#include "kernels/fast_blur.h"
 #include "kernels/gather_read.h"
 #include "kernels/int32_arithmetic.h"
-#include "kernels/range_worker.h"
 #include "kernels/window_sum.h"
 
 using namespace kernels;
@@ -41,14 +41,7 @@ void atiGaussianBlur_kernel2_element(const int32_t* radius, const brook::GatherV
 
 void atiGaussianBlur_kernel2_range(const brook::CpuKernelContext& context, void** arguments,
                                    int32_t first, int32_t end) {
-  const auto* radius = static_cast<const int32_t*>(arguments[0]);
-  const auto& weights = *static_cast<const brook::GatherView*>(arguments[1]);
-  const auto& source = *static_cast<const brook::GatherView*>(arguments[2]);
-  void* output = arguments[3];
-  const auto* height = static_cast<const int32_t*>(arguments[4]);
-  const auto* fillColor = static_cast<const int32_t*>(arguments[5]);
-  const auto* mix = static_cast<const int32_t*>(arguments[6]);
-  forEachOutputElement(context, output, first, end, [&](OutputElement& element) {
-    atiGaussianBlur_kernel2_element(radius, weights, source, element, height, fillColor, mix);
-  });
+  // The vector forms compute the element functions' words, falling back on
+  // them wherever the arguments are not of the shape the vectors handle.
+  kernels::fast::verticalRange(context, arguments, first, end);
 }

@@ -1,8 +1,8 @@
 #include "runtime/runtime.h"
 
-#include <memory>
 #include <new>
 
+#include "runtime/storage_pool.h"
 #include "runtime/stream_impl.h"
 #include "runtime/testing/fault_hook.h"
 
@@ -40,12 +40,18 @@ StreamImpl* Runtime::createStreamImpl(uint32_t rank, const uint32_t* extents,
     if (count > kMaxStreamElements) return nullptr;
   }
 
-  std::unique_ptr<uint32_t[]> data(new (std::nothrow) uint32_t[count == 0 ? 1 : count]);
+  StreamStorage data = StreamStorage::acquire(count);
   if (!data) return nullptr;
   StreamImpl* stream = new (std::nothrow)
       StreamImpl(rank, extents, count, std::move(data), nextSerial_.fetch_add(1));
   if (stream != nullptr) testing::noteStreamCreated(*stream);
   return stream;
 }
+
+}  // namespace brook
+
+namespace brook {
+
+void Runtime::releaseKeptStorage() { storage_pool::releaseAll(); }
 
 }  // namespace brook

@@ -31,6 +31,10 @@ class Runtime {
   StreamImpl* createStreamImpl(uint32_t rank, const uint32_t* extents, const BRformat* formats,
                                uint32_t formatCount);
 
+  // Frees the storage of released streams that the runtime keeps for the
+  // next streams of the same size.
+  static void releaseKeptStorage();
+
   // The backend that runs kernels, decided by BROOK_BACKEND at start-up.
   Backend backend() const { return backend_.load(std::memory_order_relaxed); }
   // Name given in the environment, for error texts when it is not valid.

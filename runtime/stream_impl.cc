@@ -1,14 +1,38 @@
 #include "runtime/stream_impl.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
 #include "runtime/testing/fault_hook.h"
 
 namespace brook {
+namespace {
 
-StreamImpl::StreamImpl(uint32_t rank, const uint32_t* extents, size_t count,
-                       std::unique_ptr<uint32_t[]> data, uint64_t serial)
+// Large copies run on the worker pool in blocks: one thread cannot draw the
+// memory bandwidth that a whole-image copy can use.
+constexpr size_t kCopyBlockElements = size_t{64} << 10;  // 256 KiB
+
+void copyElements(uint32_t* to, const uint32_t* from, size_t count) {
+  if (count <= 2 * kCopyBlockElements) {
+    if (count != 0) std::memcpy(to, from, count * sizeof(uint32_t));
+    return;
+  }
+  const size_t blocks = (count + kCopyBlockElements - 1) / kCopyBlockElements;
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, blocks), [&](const tbb::blocked_range<size_t>& r) {
+    const size_t first = r.begin() * kCopyBlockElements;
+    const size_t end = std::min(count, r.end() * kCopyBlockElements);
+    std::memcpy(to + first, from + first, (end - first) * sizeof(uint32_t));
+  });
+}
+
+}  // namespace
+
+StreamImpl::StreamImpl(uint32_t rank, const uint32_t* extents, size_t count, StreamStorage data,
+                       uint64_t serial)
     : rank_(rank), count_(count), data_(std::move(data)), serial_(serial) {
   for (uint32_t d = 0; d < rank; ++d) extents_[d] = extents[d];
 }
@@ -24,7 +48,7 @@ void StreamImpl::read(const void* host) {
     fail(BR_ERROR_READ, "Stream Read : Stream can't read from a NULL pointer\n");
     return;
   }
-  if (count_ != 0) std::memcpy(data_.get(), host, count_ * sizeof(uint32_t));
+  copyElements(data_.get(), static_cast<const uint32_t*>(host), count_);
 }
 
 void StreamImpl::write(void* host) {
@@ -36,7 +60,7 @@ void StreamImpl::write(void* host) {
     fail(BR_ERROR_WRITE, "Stream Write : Stream can't write to a NULL pointer\n");
     return;
   }
-  if (count_ != 0) std::memcpy(host, data_.get(), count_ * sizeof(uint32_t));
+  copyElements(static_cast<uint32_t*>(host), data_.get(), count_);
 }
 
 void StreamImpl::ref() { refs_.fetch_add(1, std::memory_order_relaxed); }

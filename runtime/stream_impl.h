@@ -5,11 +5,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "runtime/brook_types.h"
+#include "runtime/storage_pool.h"
 
 namespace brook {
 
@@ -52,14 +52,14 @@ class StreamImpl {
  private:
   friend class Runtime;
   StreamImpl(uint32_t rank, const uint32_t* extents, size_t count,
-             std::unique_ptr<uint32_t[]> data, uint64_t serial);
+             StreamStorage data, uint64_t serial);
   ~StreamImpl();
 
   std::atomic<int32_t> refs_{0};
   uint32_t rank_;
   uint32_t extents_[2] = {1, 1};
   size_t count_;
-  std::unique_ptr<uint32_t[]> data_;
+  StreamStorage data_;
   uint64_t serial_;
   BRerror errorCode_ = BR_NO_ERROR;
   std::string errorText_;

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev             # C++ tests
   libbenchmark-dev         # benchmarks
   libtbb-dev               # the runtime's worker pool
+  libhwy-dev               # SIMD with run-time dispatch in the CPU forms of the kernels
   clang libclang-rt-14-dev # libFuzzer for the IL engine's fuzz targets
   llvm-14-dev              # the "cal" backend compiles pass programs to native code
 )

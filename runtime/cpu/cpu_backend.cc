@@ -2,7 +2,9 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -16,6 +18,12 @@ namespace {
 // Elements handed to one worker call at least; below this a run stays on
 // the calling thread, where it is cheaper than waking the pool.
 constexpr int32_t kGrain = 2048;
+// Larger runs are split into ranges of whole domain rows, so that a worker
+// sees many whole rows it can compute together: this many elements per
+// range, unless that would leave fewer than kRangesPerThread ranges for each
+// thread of the pool to balance the load with.
+constexpr int32_t kRangeElements = 1 << 17;
+constexpr int32_t kRangesPerThread = 4;
 
 // A gather stream's view together with the arrays it points into.
 struct GatherStorage {
@@ -57,6 +65,14 @@ class DomainContext final : public CpuKernelContext {
     const size_t row = domain_.y + e / domain_.width;
     const size_t column = domain_.x + e % domain_.width;
     return output->base + row * output->rowLength + column;
+  }
+
+  int32_t rowRunLength(int32_t element, int32_t end) const override {
+    if (element >= end) return 0;
+    if (!isInDomain(element)) return 1;
+    const auto e = static_cast<uint32_t>(element);
+    const int64_t rowEnd = int64_t{e} - e % domain_.width + domain_.width;
+    return static_cast<int32_t>(std::min<int64_t>(rowEnd, end) - element);
   }
 
  private:
@@ -101,8 +117,15 @@ void runOnCpu(CpuRangeWorker worker, const RunPlan& plan) {
     runRange(0, count);
     return;
   }
-  tbb::parallel_for(tbb::blocked_range<int32_t>(0, count, kGrain),
-                    [&](const tbb::blocked_range<int32_t>& r) { runRange(r.begin(), r.end()); });
+  const auto rowLength = static_cast<int32_t>(plan.domain.width);
+  const auto rows = static_cast<int32_t>(plan.domain.height);
+  const int32_t threads = std::max(1, tbb::this_task_arena::max_concurrency());
+  const int32_t grainRows =
+      std::max<int32_t>(1, std::min(kRangeElements / rowLength, rows / (kRangesPerThread * threads)));
+  tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows, grainRows),
+                    [&](const tbb::blocked_range<int32_t>& r) {
+                      runRange(r.begin() * rowLength, r.end() * rowLength);
+                    });
 }
 
 }  // namespace brook

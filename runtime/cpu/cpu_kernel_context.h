@@ -25,6 +25,13 @@ class CpuKernelContext {
   // Address of `element` in the output stream named by the worker's output
   // argument handle.
   virtual void* outputAddress(void* outputHandle, int32_t element) const = 0;
+  // How many elements from `element` on, and before `end`, lie in the same
+  // domain row as `element`: their output addresses follow one another, so a
+  // worker may compute them together. At least 1 while element < end; a
+  // context that cannot tell answers 1.
+  virtual int32_t rowRunLength(int32_t element, int32_t end) const {
+    return element < end ? 1 : 0;
+  }
 
  protected:
   ~CpuKernelContext() = default;

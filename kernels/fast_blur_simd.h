@@ -1,0 +1,50 @@
+// The vector core shared by both passes' fast CPU forms. A chunk is a block
+// of outputs that all read one plain source row each: output (j, k) is the
+// window mean of source row a0 + j around column b0 + k, and it is stored at
+// out[k][j]. Both passes are this operation, because each pass reads along
+// the rows of its source and writes along the columns of its output.
+#pragma once
+
+#include <cstdint>
+
+namespace kernels::fast {
+
+// Taps on each side of the centre that the fast forms handle.
+inline constexpr int32_t kMaxReach = 1024;
+// Source columns (output runs) one chunk covers at most.
+inline constexpr int32_t kChunkColumns = 128;
+
+enum class PassKind {
+  Horizontal,  // alpha kept, channels the window means
+  Vertical,    // mixed with the fill colour, opaque; keyed-out centres give 0
+};
+
+// What stays the same over one range-worker call.
+struct PassSetup {
+  PassKind kind;
+  const uint32_t* source;  // row-major, `columns` elements per row
+  int32_t rows, columns;   // windows are clipped to [0, columns - 1]
+  int32_t radius;          // 0 <= radius; the window spans radius taps each side
+  int32_t reach;           // min(radius, columns - 1): taps that can be inside
+  // Weights of taps t = 0 .. 2·reach (offset t − reach), in pairs: entry q
+  // holds taps 2q and 2q + 1 as two 16-bit halves, low tap in the low half.
+  // Each weight is split as low + 65536·high with both halves signed 16-bit;
+  // `pairsHigh` is null when every high half is 0.
+  const uint32_t* pairsLow;
+  const uint32_t* pairsHigh;
+  // prefix[t] = the wrapping sum of taps 0 .. t − 1 (2·reach + 2 entries).
+  const uint32_t* prefix;
+  uint32_t fillColor;  // vertical pass
+  int32_t mix;         // vertical pass
+};
+
+struct Chunk {
+  int32_t a0, n;  // source rows a0 .. a0 + n − 1, all inside the source
+  int32_t b0, m;  // source columns b0 .. b0 + m − 1, inside; m <= kChunkColumns
+  uint32_t* const* out;
+};
+
+// Computes the chunk with the best vector instructions the machine has.
+void computeChunk(const PassSetup& setup, const Chunk& chunk);
+
+}  // namespace kernels::fast

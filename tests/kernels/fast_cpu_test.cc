@@ -1,0 +1,247 @@
+// The range workers' vector forms against the element functions, word for
+// word, on every vector instruction set this machine runs: random images,
+// weights that overflow, sum to zero or to INT_MIN, mixes outside 0..1000,
+// regions touching each edge, sizes that leave every kind of vector tail,
+// and ranges cut at arbitrary elements.
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/horizontal_pass.h"
+#include "kernels/range_worker.h"
+#include "kernels/vertical_pass.h"
+#include "runtime/cpu/cpu_kernel_context.h"
+#include "runtime/cpu/indexof.h"
+
+namespace {
+
+struct Domain {
+  int32_t x, y, width, height;  // in output coordinates
+};
+
+// Element numbers run row by row over the domain, as the CPU backend has
+// them; `runs` off answers one element per run, as a context may.
+class Context final : public brook::CpuKernelContext {
+ public:
+  Context(uint32_t* base, int32_t rowLength, Domain domain, bool runs)
+      : base_(base), rowLength_(rowLength), domain_(domain), runs_(runs) {}
+
+  int32_t count() const { return domain_.width * domain_.height; }
+  bool isInDomain(int32_t e) const override { return e >= 0 && e < count(); }
+  void* outputAddress(void*, int32_t e) const override {
+    if (!isInDomain(e)) return &discard_;
+    return base_ + static_cast<size_t>(domain_.y + e / domain_.width) * rowLength_ + domain_.x + e % domain_.width;
+  }
+  int32_t rowRunLength(int32_t e, int32_t end) const override {
+    if (!runs_ || !isInDomain(e)) return CpuKernelContext::rowRunLength(e, end);
+    return std::min(end - e, domain_.width - e % domain_.width);
+  }
+
+ private:
+  uint32_t* base_;
+  int32_t rowLength_;
+  Domain domain_;
+  bool runs_;
+  mutable uint32_t discard_ = 0;
+};
+
+struct View {
+  int32_t extents[2], lower[2], upper[2];
+  brook::GatherView view;
+  View(const std::vector<uint32_t>& data, std::vector<int32_t> slowestFirst, int32_t lowerBound = 0) {
+    const auto rank = static_cast<uint32_t>(slowestFirst.size());
+    for (uint32_t d = 0; d < rank; ++d) {
+      extents[d] = slowestFirst[d];
+      lower[d] = lowerBound;
+      upper[d] = slowestFirst[d];
+    }
+    view = {rank, 4, extents, lower, upper, data.data()};
+  }
+};
+
+struct PassCase {
+  bool vertical;
+  int32_t sourceRows, sourceColumns;  // the output is the transpose
+  int32_t radius, extent;             // extent: the width or height argument
+  std::vector<uint32_t> weights, source;
+  Domain domain;
+  int32_t fillColor, mix;
+  bool runs = true;
+  int32_t lowerBound = 0;  // of the source view
+  std::string what;
+};
+
+// Runs the pass with the element functions and with the range worker over
+// ranges cut at random points, from the same output contents.
+void expectSameWords(const PassCase& c, std::mt19937& random) {
+  const View weights(c.weights, {static_cast<int32_t>(c.weights.size())});
+  const View source(c.source, {c.sourceRows, c.sourceColumns}, c.lowerBound);
+  // Output (x, y) reads source row x, column y: the output has sourceColumns rows.
+  const int32_t rowLength = c.sourceRows;
+  std::vector<uint32_t> initial(static_cast<size_t>(c.sourceRows) * c.sourceColumns);
+  for (uint32_t& w : initial) w = static_cast<uint32_t>(random());
+  std::vector<uint32_t> expected = initial, actual = initial;
+
+  int32_t radius = c.radius, extent = c.extent, fill = c.fillColor, mix = c.mix;
+  void* arguments[7] = {&radius, const_cast<brook::GatherView*>(&weights.view),
+                        const_cast<brook::GatherView*>(&source.view), nullptr, &extent, &fill, &mix};
+
+  {
+    const Context context(expected.data(), rowLength, c.domain, c.runs);
+    brook::detail::setCurrentOutput({expected.data(), expected.size(), static_cast<uint32_t>(rowLength)});
+    kernels::forEachOutputElement(context, nullptr, 0, context.count(), [&](kernels::OutputElement& e) {
+      if (c.vertical) {
+        atiGaussianBlur_kernel2_element(&radius, weights.view, source.view, e, &extent, &fill, &mix);
+      } else {
+        atiGaussianBlur_kernel1_element(&radius, weights.view, source.view, e, &extent);
+      }
+    });
+  }
+  {
+    const Context context(actual.data(), rowLength, c.domain, c.runs);
+    brook::detail::setCurrentOutput({actual.data(), actual.size(), static_cast<uint32_t>(rowLength)});
+    // Ranges of any length, also past either end of the domain.
+    int32_t first = -static_cast<int32_t>(random() % 3);
+    while (first < context.count()) {
+      const int32_t end = first + 1 + static_cast<int32_t>(random() % (random() % 4 == 0 ? 7 : 3000));
+      if (c.vertical) {
+        atiGaussianBlur_kernel2_range(context, arguments, first, end);
+      } else {
+        atiGaussianBlur_kernel1_range(context, arguments, first, end);
+      }
+      first = end;
+    }
+  }
+  brook::detail::setCurrentOutput({});
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_EQ(actual[i], expected[i]) << c.what << ": element " << i % rowLength << ", " << i / rowLength;
+  }
+}
+
+enum class Weights { Bell, Small, Wide, ZeroSum, IntMin, Mixed };
+
+std::vector<uint32_t> weightsOf(Weights kind, int32_t radius, std::mt19937& random) {
+  std::vector<uint32_t> w(2 * static_cast<size_t>(radius) + 1);
+  const uint32_t mixedValues[] = {0x80000000u, 0xFFFFFFFFu, 0, 1, 0x10000u, 0xFFFF0000u, 0x7FFFu, 0xFFFF8000u, 0x8000u,
+                              0x7FFFFFFFu};
+  for (size_t i = 0; i < w.size(); ++i) {
+    const auto k = static_cast<int64_t>(i) - radius;
+    switch (kind) {
+      case Weights::Bell: w[i] = static_cast<uint32_t>(4096 / (1 + k * k)) + 1; break;
+      case Weights::Small: w[i] = static_cast<uint32_t>(static_cast<int32_t>(random() % 65536) - 32768); break;
+      case Weights::Wide: w[i] = static_cast<uint32_t>(random()); break;
+      // Symmetric weights of opposite signs: whole windows sum to 0.
+      case Weights::ZeroSum: w[i] = static_cast<uint32_t>(k == 0 ? 0 : (k < 0 ? -(1 + k * k) : (1 + k * k))); break;
+      // Odd channels times INT_MIN give INT_MIN sums, divided by INT_MIN or -1.
+      case Weights::IntMin: w[i] = i == 0 ? 0xFFFFFFFFu : (i % 2 == 0 ? 0x80000000u : 0u); break;
+      case Weights::Mixed: w[i] = mixedValues[random() % std::size(mixedValues)]; break;
+    }
+  }
+  return w;
+}
+
+std::vector<uint32_t> imageOf(int32_t rows, int32_t columns, std::mt19937& random) {
+  std::vector<uint32_t> image(static_cast<size_t>(rows) * columns);
+  for (uint32_t& p : image) {
+    p = static_cast<uint32_t>(random());
+    if (random() % 2 == 0) p &= 0x00FFFFFFu;  // keyed out: the vertical pass mixes these
+  }
+  return image;
+}
+
+// Each Highway target the library was built for and the machine runs.
+class FastCpuForms : public ::testing::TestWithParam<int64_t> {
+ protected:
+  void SetUp() override { hwy::SetSupportedTargetsForTest(GetParam()); }
+  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+};
+
+TEST_P(FastCpuForms, MatchTheElementFunctionsOnRandomCases) {
+  std::mt19937 random(20240611u);
+  // Sizes below, at and above every vector width, tile height and chunk width.
+  const int32_t sizes[] = {1, 2, 3, 5, 8, 15, 16, 17, 31, 33, 47, 64, 129, 150, 263};
+  const int32_t radii[] = {0, 1, 2, 3, 7, 10, 16, 31, 50, 100};
+  const Weights kinds[] = {Weights::Bell, Weights::Small, Weights::Wide, Weights::ZeroSum, Weights::IntMin,
+                           Weights::Mixed};
+  const int32_t mixes[] = {800, 0, 1000, 333, -5000, 2000, INT_MIN, INT_MAX};
+  for (int n = 0; n < 160; ++n) {
+    PassCase c;
+    c.vertical = n % 2 == 1;
+    c.sourceRows = sizes[random() % std::size(sizes)];
+    c.sourceColumns = sizes[random() % std::size(sizes)];
+    c.radius = n % 17 == 0 ? c.sourceColumns + 5 : radii[random() % std::size(radii)];
+    c.extent = c.sourceColumns;
+    const Weights kind = kinds[random() % std::size(kinds)];
+    c.weights = weightsOf(kind, c.radius, random);
+    c.source = imageOf(c.sourceRows, c.sourceColumns, random);
+    // Output coordinates: x runs over source rows, y over source columns.
+    // Regions: whole, touching one or two edges, inside, one element.
+    const int32_t X = c.sourceRows, Y = c.sourceColumns;
+    auto cut = [&](int32_t extent) { return static_cast<int32_t>(random() % static_cast<uint32_t>(extent)); };
+    switch (n % 5) {
+      case 0: c.domain = {0, 0, X, Y}; break;
+      case 1: { const int32_t x = cut(X), y = cut(Y); c.domain = {x, y, X - x, Y - y}; break; }
+      case 2: { const int32_t w = 1 + cut(X), h = 1 + cut(Y); c.domain = {0, 0, w, h}; break; }
+      case 3: { const int32_t x = cut(X), y = cut(Y); c.domain = {x, y, 1 + cut(X - x), 1 + cut(Y - y)}; break; }
+      default: { const int32_t x = cut(X), y = cut(Y); c.domain = {x, y, 1, 1}; break; }
+    }
+    c.fillColor = static_cast<int32_t>(random());
+    c.mix = mixes[random() % std::size(mixes)];
+    c.what = std::string(c.vertical ? "vertical" : "horizontal") + " case " + std::to_string(n) + ": source " +
+             std::to_string(X) + "x" + std::to_string(Y) + ", radius " + std::to_string(c.radius) + ", weights " +
+             std::to_string(static_cast<int>(kind)) + ", mix " + std::to_string(c.mix);
+    expectSameWords(c, random);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(FastCpuForms, ArgumentsTheVectorsDoNotTakeStillGiveTheElementFunctionsWords) {
+  std::mt19937 random(77u);
+  struct Variant {
+    const char* what;
+    int32_t radius, extentChange, lowerBound;
+    bool runs;
+  };
+  const Variant variants[] = {
+      {"window extent narrower than the source", 3, -4, 0, true},
+      {"window extent wider than the source", 3, 9, 0, true},
+      {"negative radius", -2, 0, 0, true},
+      {"radius past the vector reach", 1500, 0, 0, true},
+      {"source view with a lower bound", 2, 0, 1, true},
+      {"context that reports single elements", 4, 0, 0, false},
+  };
+  for (const Variant& v : variants) {
+    for (const bool vertical : {false, true}) {
+      PassCase c;
+      c.vertical = vertical;
+      c.sourceRows = 21;
+      c.sourceColumns = v.radius == 1500 ? 1600 : 37;
+      c.radius = v.radius;
+      c.extent = c.sourceColumns + v.extentChange;
+      const int32_t tapRadius = v.radius < 0 || v.radius > 2000 ? 3 : v.radius;
+      c.weights = weightsOf(Weights::Small, tapRadius, random);
+      c.source = imageOf(c.sourceRows, c.sourceColumns, random);
+      c.domain = {0, 0, c.sourceRows, c.sourceColumns};
+      c.fillColor = 0x00405060;
+      c.mix = 700;
+      c.runs = v.runs;
+      c.lowerBound = v.lowerBound;
+      c.what = std::string(v.what) + (vertical ? " (vertical)" : " (horizontal)");
+      expectSameWords(c, random);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FastCpuForms, ::testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
+                         [](const ::testing::TestParamInfo<int64_t>& target) {
+                           return std::string(hwy::TargetName(target.param));
+                         });
+
+}  // namespace

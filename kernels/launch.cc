@@ -105,6 +105,31 @@ class ArgumentsGuard {
   brook::Kernel& kernel_;
 };
 
+// One launch: constant 0 (radius), gathers 1 and 2, output 3, then the
+// remaining constants from index 4, each made just before it is bound; the
+// run; then the constants deleted in reverse and the three stream references
+// dropped in the order weights, source, output.
+template <typename... Constants>
+void launch(brook::Kernel& kernel, const brook::KernelInterface& domain, int32_t radius,
+            StreamHandle& weights, StreamHandle& source, StreamHandle& output,
+            Constants... constants) {
+  {
+    ArgumentsGuard guard(kernel);
+    LaunchConstants made;
+    brook::ArgumentInfo info;
+    Binder bind{kernel, info, made};
+    bind.constant(&radius);
+    bind.gather(weights);
+    bind.gather(source);
+    bind.output(output);
+    (bind.constant(&constants), ...);
+    runWithDomain(kernel, info, domain);
+  }
+  weights.reset();
+  source.reset();
+  output.reset();
+}
+
 }  // namespace
 
 brook::KernelInterface& atiGaussianBlur_kernel1_domain() { return kernels::kernel1Domain; }
@@ -112,42 +137,11 @@ brook::KernelInterface& atiGaussianBlur_kernel2_domain() { return kernels::kerne
 
 void atiGaussianBlur_kernel1(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t width) {
-  brook::Kernel& kernel = kernel1Object();
-  {
-    ArgumentsGuard guard(kernel);
-    LaunchConstants constants;
-    brook::ArgumentInfo info;
-    Binder bind{kernel, info, constants};
-    bind.constant(&radius);
-    bind.gather(weights);
-    bind.gather(source);
-    bind.output(output);
-    bind.constant(&width);
-    runWithDomain(kernel, info, kernels::kernel1Domain);
-  }
-  weights.reset();
-  source.reset();
-  output.reset();
+  launch(kernel1Object(), kernels::kernel1Domain, radius, weights, source, output, width);
 }
 
 void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t height, int32_t fillColor, int32_t mix) {
-  brook::Kernel& kernel = kernel2Object();
-  {
-    ArgumentsGuard guard(kernel);
-    LaunchConstants constants;
-    brook::ArgumentInfo info;
-    Binder bind{kernel, info, constants};
-    bind.constant(&radius);
-    bind.gather(weights);
-    bind.gather(source);
-    bind.output(output);
-    bind.constant(&height);
-    bind.constant(&fillColor);
-    bind.constant(&mix);
-    runWithDomain(kernel, info, kernels::kernel2Domain);
-  }
-  weights.reset();
-  source.reset();
-  output.reset();
+  launch(kernel2Object(), kernels::kernel2Domain, radius, weights, source, output, height, fillColor,
+         mix);
 }

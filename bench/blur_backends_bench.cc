@@ -37,8 +37,8 @@ Frame makeFrame(int32_t width, int32_t height, int32_t radius) {
 
 void blurOnBackend(benchmark::State& state, const char* backend) {
   brook::Runtime::getInstance()->selectBackend(backend);
-  const Frame frame = makeFrame(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(0)),
-                                static_cast<int32_t>(state.range(1)));
+  const Frame frame = makeFrame(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                                static_cast<int32_t>(state.range(2)));
   std::vector<int32_t> pixels, transposed;
   const BlurCall call{frame.radius, frame.width, frame.height, 0, 0, frame.height, frame.width,
                       0x00808080, 800};
@@ -62,8 +62,9 @@ void blurOnBackend(benchmark::State& state, const char* backend) {
 void BM_BlurCpuBackend(benchmark::State& state) { blurOnBackend(state, "cpu"); }
 void BM_BlurCalBackend(benchmark::State& state) { blurOnBackend(state, "cal"); }
 
-BENCHMARK(BM_BlurCpuBackend)->Args({1024, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BlurCalBackend)->Args({1024, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: width, height, radius.
+BENCHMARK(BM_BlurCpuBackend)->Args({1024, 1024, 10})->Args({3840, 2160, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurCalBackend)->Args({1024, 1024, 10})->Args({3840, 2160, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

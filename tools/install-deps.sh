@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, everything the build, the tests and the
-# benchmarks need. Safe to run again; needs root (or sudo).
+# Installs, from Debian's packages, everything the build and the tests need;
+# with --bench also the benchmarks' peers and plotting. Safe to run again;
+# needs root (or sudo).
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,13 @@ packages=(
   clang libclang-rt-14-dev # libFuzzer for the IL engine's fuzz targets
   llvm-14-dev              # the "cal" backend compiles pass programs to native code
 )
+
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(
+    libopencv-dev          # a peer the benchmarks compare with
+    python3-matplotlib     # the performance plot
+  )
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi

@@ -18,6 +18,13 @@ extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_ar
   brook::testing::armFaults(plan);
 }
 
+extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_runOutOfMemoryInRun(
+    JNIEnv*, jclass, jint run) {
+  brook::testing::FaultPlan plan;
+  plan.outOfMemoryInRun = static_cast<uint32_t>(run);
+  brook::testing::armFaults(plan);
+}
+
 extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_disarm(JNIEnv*,
                                                                                      jclass) {
   brook::testing::disarmFaults();

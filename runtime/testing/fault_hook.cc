@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "runtime/stream_impl.h"
@@ -88,6 +89,7 @@ bool injectedRunFault(StreamImpl* const* streams, int count) {
   std::lock_guard guard(s.lock);
   if (!s.armed) return false;
   ++s.runs;
+  if (s.runs == s.plan.outOfMemoryInRun) throw std::bad_alloc();
   if (s.runs != s.plan.failRun) return false;
   for (int i = 0; i < count; ++i) {
     if (streams[i] == nullptr) continue;

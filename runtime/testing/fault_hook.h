@@ -25,6 +25,7 @@ struct FaultPlan {
   uint32_t failRun = 0;       // make this run (1 = first run after arming) fail ...
   uint32_t failRunOn = 0;     // ... by setting an error on this stream
   uint32_t failRunAlsoOn = 0; // ... and optionally on this one too
+  uint32_t outOfMemoryInRun = 0;  // make this run throw std::bad_alloc, as when memory runs out
 };
 
 void armFaults(const FaultPlan& plan);
@@ -40,6 +41,7 @@ void noteStreamDestroyed();
 bool injectedReadFault(const StreamImpl& stream);
 bool injectedWriteFault(const StreamImpl& stream);
 // Returns true when this run must fail; the hook has then set the errors.
+// Throws std::bad_alloc for a run chosen to run out of memory.
 bool injectedRunFault(StreamImpl* const* streams, int count);
 
 #else

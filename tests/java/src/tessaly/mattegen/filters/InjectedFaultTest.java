@@ -1,5 +1,6 @@
 package tessaly.mattegen.filters;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
@@ -27,6 +28,23 @@ class InjectedFaultTest {
         assertEquals("Kernel Run : injected run fault\n", e.getMessage());
         assertEquals(".\\atiGaussianBlur.cc", e.getFile());
         assertEquals(58, e.getLine());
+    }
+
+    @Test
+    void runningOutOfNativeMemoryIsAnOutOfMemoryErrorAndReleasesEverything() {
+        for (int run = 1; run <= 2; run++) {
+            BlurCallTest.Call c = new BlurCallTest.Call();
+            RuntimeFaults.runOutOfMemoryInRun(run);
+            OutOfMemoryError e = assertThrows(OutOfMemoryError.class, () -> c.run(filter));
+            assertEquals("out of native memory in atiGaussianBlur", e.getMessage());
+            RuntimeFaults.disarm();
+            assertEquals(0, RuntimeFaults.liveStreams(), "every stream reference dropped");
+            // The arrays were released: the same call now succeeds on them.
+            BlurCallTest.Call again = new BlurCallTest.Call();
+            int[] expected = again.expected();
+            again.run(filter);
+            assertArrayEquals(expected, again.pixels);
+        }
     }
 
     @Test

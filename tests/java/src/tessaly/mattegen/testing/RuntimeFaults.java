@@ -11,6 +11,15 @@ public final class RuntimeFaults {
     public static native void arm(int failCreation, int failReadOf, int failWriteOf, int failRun,
             int failRunOn, int failRunAlsoOn);
 
+    /**
+     * Makes the given run (1 = the first pass of the next call) throw the native
+     * out-of-memory exception.
+     *
+     * @param run the run, counted from 1 after arming
+     */
+    public static native void runOutOfMemoryInRun(int run);
+
+    /** Clears every armed fault. */
     public static native void disarm();
 
     /** Streams alive in the native runtime right now. */

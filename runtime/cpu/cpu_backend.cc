@@ -15,9 +15,10 @@
 namespace brook {
 namespace {
 
-// Elements handed to one worker call at least; below this a run stays on
-// the calling thread, where it is cheaper than waking the pool.
-constexpr int32_t kGrain = 2048;
+// Runs of up to this many elements stay on the calling thread: waking the
+// pool costs more than a small image takes to compute (a 64x64 call took
+// three times as long on the pool).
+constexpr int32_t kGrain = 65536;
 // Larger runs are split into ranges of whole domain rows, so that a worker
 // sees many whole rows it can compute together: this many elements per
 // range, unless that would leave fewer than kRangesPerThread ranges for each

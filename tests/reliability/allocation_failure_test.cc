@@ -21,16 +21,16 @@ using testsupport::BlurCase;
 
 BlurCase aCall() {
   BlurCase c;
-  c.width = 300;  // large enough that the runs are spread over the pool
-  c.height = 40;
+  c.width = 400;  // large enough that the runs are spread over the pool
+  c.height = 200;
   c.radius = 3;
   c.weights = testsupport::bellWeights(3);
-  c.pixels = testsupport::keyedImage(300, 40, 1);
-  c.transposed = testsupport::keyedImage(40, 300, 2);
+  c.pixels = testsupport::keyedImage(400, 200, 1);
+  c.transposed = testsupport::keyedImage(200, 400, 2);
   c.top = 2;
   c.left = 3;
-  c.bottom = 38;
-  c.right = 290;
+  c.bottom = 198;
+  c.right = 390;
   c.fillColor = 0x00102030;
   c.mix = 800;
   return c;

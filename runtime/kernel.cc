@@ -143,11 +143,7 @@ void Kernel::run(const ArgumentInfo& info) {
   RunPlan plan;
   if (!planRun(std::exchange(pushed_, {}), info, plan)) return;
 
-  std::vector<StreamImpl*> streams;
-  for (const RunArgument& a : plan.arguments) {
-    if (a.kind != RunArgument::Kind::Constant) streams.push_back(a.stream);
-  }
-  if (testing::injectedRunFault(streams.data(), static_cast<int>(streams.size()))) return;
+  if (testing::injectedRunFault(plan)) return;
 
   Runtime& runtime = *Runtime::getInstance();
   const Backend backend = runtime.backend();

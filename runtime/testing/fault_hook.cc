@@ -7,6 +7,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "runtime/run_plan.h"
 #include "runtime/stream_impl.h"
 
 namespace brook::testing {
@@ -84,18 +85,18 @@ bool injectedWriteFault(const StreamImpl& stream) {
   return s.armed && s.plan.failWriteOf != 0 && positionLocked(s, stream) == s.plan.failWriteOf;
 }
 
-bool injectedRunFault(StreamImpl* const* streams, int count) {
+bool injectedRunFault(const RunPlan& plan) {
   HookState& s = state();
   std::lock_guard guard(s.lock);
   if (!s.armed) return false;
   ++s.runs;
   if (s.runs == s.plan.outOfMemoryInRun) throw std::bad_alloc();
   if (s.runs != s.plan.failRun) return false;
-  for (int i = 0; i < count; ++i) {
-    if (streams[i] == nullptr) continue;
-    const uint32_t position = positionLocked(s, *streams[i]);
+  for (const RunArgument& a : plan.arguments) {
+    if (a.kind == RunArgument::Kind::Constant || a.stream == nullptr) continue;
+    const uint32_t position = positionLocked(s, *a.stream);
     if (position != 0 && (position == s.plan.failRunOn || position == s.plan.failRunAlsoOn)) {
-      streams[i]->fail(BR_ERROR_KERNEL, "Kernel Run : injected run fault\n");
+      a.stream->fail(BR_ERROR_KERNEL, "Kernel Run : injected run fault\n");
     }
   }
   return true;

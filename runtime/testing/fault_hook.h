@@ -11,6 +11,7 @@
 namespace brook {
 
 class StreamImpl;
+struct RunPlan;
 
 namespace testing {
 
@@ -42,7 +43,7 @@ bool injectedReadFault(const StreamImpl& stream);
 bool injectedWriteFault(const StreamImpl& stream);
 // Returns true when this run must fail; the hook has then set the errors.
 // Throws std::bad_alloc for a run chosen to run out of memory.
-bool injectedRunFault(StreamImpl* const* streams, int count);
+bool injectedRunFault(const RunPlan& plan);
 
 #else
 
@@ -51,7 +52,7 @@ inline void noteStreamCreated(StreamImpl&) {}
 inline void noteStreamDestroyed() {}
 inline bool injectedReadFault(const StreamImpl&) { return false; }
 inline bool injectedWriteFault(const StreamImpl&) { return false; }
-inline bool injectedRunFault(StreamImpl* const*, int) { return false; }
+inline bool injectedRunFault(const RunPlan&) { return false; }
 
 #endif
 

@@ -2,15 +2,9 @@
 
 #include <cstddef>
 
-namespace {
+#include "kernels/int32_arithmetic.h"
 
-// Signed 32-bit arithmetic with wrap-around, as Java computes it.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+namespace {
 
 void fillRow(const BlurCall& call, int32_t* transposed, int32_t row) {
   for (int32_t c = call.left; c < call.right; ++c) {
@@ -21,9 +15,9 @@ void fillRow(const BlurCall& call, int32_t* transposed, int32_t row) {
 }  // namespace
 
 void prepareImage(const BlurCall& call, int32_t* pixels) {
-  int32_t cLo = sub(call.left, call.radius);
+  int32_t cLo = kernels::wrapSub(call.left, call.radius);
   if (cLo < 0) cLo = 0;
-  int32_t cHi = add(call.right, call.radius);
+  int32_t cHi = kernels::wrapAdd(call.right, call.radius);
   if (call.width < cHi) cHi = call.width;
   if (cLo >= cHi) return;
   const auto fill = static_cast<uint32_t>(call.fillColor);
@@ -41,10 +35,10 @@ void prepareImage(const BlurCall& call, int32_t* pixels) {
 
 void prepareWorkArray(const BlurCall& call, int32_t* transposed) {
   if (call.left >= call.right) return;
-  int32_t rLo = sub(call.top, call.radius);
+  int32_t rLo = kernels::wrapSub(call.top, call.radius);
   if (rLo < 0) rLo = 0;
   for (int32_t r = rLo; r < call.top; ++r) fillRow(call, transposed, r);
-  int32_t rHi = add(call.bottom, call.radius);
+  int32_t rHi = kernels::wrapAdd(call.bottom, call.radius);
   if (call.height < rHi) rHi = call.height;
   for (int32_t r = call.bottom; r < rHi; ++r) fillRow(call, transposed, r);
 }

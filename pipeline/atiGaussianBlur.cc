@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "kernels/int32_arithmetic.h"
 #include "kernels/launch.h"
 #include "pipeline/blur_pipeline.h"
 #include "pipeline/stream_handle.h"
@@ -46,10 +47,6 @@ bool checkAll(ErrorRecord& record, const StreamHandle (&streams)[3], const int (
 
 uint4 pair(int32_t x, int32_t y) { return {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0}; }
 
-// Differences in signed 32-bit arithmetic, handed over as unsigned values.
-int32_t difference(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 }  // namespace
 
@@ -81,14 +78,15 @@ void runBlurPipeline(ErrorRecord& record, int32_t radius, const int32_t* weights
     if (!checkAll(record, streams, kAfterReads)) return;
 
     brook::KernelInterface& domain1 = atiGaussianBlur_kernel1_domain();
+    // Sizes are signed 32-bit differences, handed over as unsigned values.
     domain1.domainOffset(pair(top, left));
-    domain1.domainSize(pair(difference(bottom, top), difference(right, left)));
+    domain1.domainSize(pair(kernels::wrapSub(bottom, top), kernels::wrapSub(right, left)));
     atiGaussianBlur_kernel1(radius, weightsStream, imageStream, transposedStream, width);
     if (!checkAll(record, streams, kAfterKernel1)) return;
 
     brook::KernelInterface& domain2 = atiGaussianBlur_kernel2_domain();
     domain2.domainOffset(pair(left, top));
-    domain2.domainSize(pair(difference(right, left), difference(bottom, top)));
+    domain2.domainSize(pair(kernels::wrapSub(right, left), kernels::wrapSub(bottom, top)));
     atiGaussianBlur_kernel2(radius, weightsStream, transposedStream, imageStream, height, fillColor,
                             mix);
     if (!checkAll(record, streams, kAfterKernel2)) return;

@@ -2,11 +2,10 @@
 // one run: items are output pixels, so items per second compare directly.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "jni/blur_call.h"
 #include "jni/host_preparation.h"
 #include "pipeline/blur_pipeline.h"
@@ -14,26 +13,8 @@
 
 namespace {
 
-struct Frame {
-  int32_t width, height, radius;
-  std::vector<int32_t> weights, pixels, transposed;
-};
-
-Frame makeFrame(int32_t width, int32_t height, int32_t radius) {
-  Frame f{width, height, radius, {}, {}, {}};
-  std::mt19937 random(7);
-  f.pixels.resize(static_cast<size_t>(width) * height);
-  for (int32_t& p : f.pixels) {
-    const uint32_t alpha = random() % 3 == 0 ? 0 : 0xFF;
-    p = static_cast<int32_t>((alpha << 24) | (static_cast<uint32_t>(random()) & 0xFFFFFF));
-  }
-  f.transposed.assign(f.pixels.size(), 0);
-  const double sigma = radius / 2.0 + 0.5;
-  for (int32_t k = -radius; k <= radius; ++k) {
-    f.weights.push_back(1 + static_cast<int32_t>(std::lround(4096 * std::exp(-k * k / (2 * sigma * sigma)))));
-  }
-  return f;
-}
+using bench::Frame;
+using bench::makeFrame;
 
 void blurOnBackend(benchmark::State& state, const char* backend) {
   brook::Runtime::getInstance()->selectBackend(backend);

@@ -21,6 +21,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "jni/blur_call.h"
 #include "jni/host_preparation.h"
 #include "kernels/launch.h"
@@ -38,27 +39,8 @@ namespace {
 constexpr int32_t kFillColor = 0x00808080;
 constexpr int32_t kMix = 800;
 
-struct Frame {
-  int32_t width, height, radius;
-  std::vector<int32_t> weights, pixels, transposed;
-  double sigma;
-};
-
-Frame makeFrame(int32_t width, int32_t height, int32_t radius) {
-  Frame f{width, height, radius, {}, {}, {}, radius / 2.0 + 0.5};
-  std::mt19937 random(7);
-  f.pixels.resize(static_cast<size_t>(width) * height);
-  for (int32_t& p : f.pixels) {
-    const uint32_t alpha = random() % 3 == 0 ? 0 : 0xFF;
-    p = static_cast<int32_t>((alpha << 24) | (static_cast<uint32_t>(random()) & 0xFFFFFF));
-  }
-  f.transposed.assign(f.pixels.size(), 0);
-  for (int32_t k = -radius; k <= radius; ++k) {
-    f.weights.push_back(
-        1 + static_cast<int32_t>(std::lround(4096 * std::exp(-k * k / (2 * f.sigma * f.sigma)))));
-  }
-  return f;
-}
+using bench::Frame;
+using bench::makeFrame;
 
 // Frames are large; each shape is made once per run.
 const Frame& frameOf(int32_t width, int32_t height, int32_t radius) {

@@ -13,17 +13,17 @@ namespace brook {
 
 enum class Backend { Cpu, Cal, Invalid };
 
+constexpr uint32_t kDefaultMaxRowLength = 8192;
+
 struct RuntimeSettings {
   Backend backend = Backend::Cpu;
   std::string backendName = "cpu";
-  uint32_t maxRowLength = 8192;
+  uint32_t maxRowLength = kDefaultMaxRowLength;
   bool maxRowLengthValid = true;
   std::string maxRowLengthText;
 
   static RuntimeSettings fromEnvironment();
   static Backend parseBackend(const std::string& name);
 };
-
-constexpr uint32_t kDefaultMaxRowLength = 8192;
 
 }  // namespace brook

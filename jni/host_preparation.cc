@@ -1,10 +1,28 @@
 #include "jni/host_preparation.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <cstddef>
 
 #include "kernels/int32_arithmetic.h"
 
 namespace {
+
+// Images of at least this many pixels are prepared on the worker pool.
+constexpr int64_t kParallelPixels = int64_t{1} << 17;
+
+// A select, not a branch: keyed images mix transparent and opaque pixels
+// unpredictably, and the select vectorises (the arguments are values, so
+// nothing the loop stores can change them). Unchanged pixels are stored back
+// as they were.
+void fillTransparent(uint32_t* row, int32_t count, uint32_t fill) {
+  for (int32_t c = 0; c < count; ++c) {
+    const uint32_t p = row[c];
+    row[c] = (p & 0xFF000000u) == 0 ? fill : p;
+  }
+}
 
 void fillRow(const BlurCall& call, int32_t* transposed, int32_t row) {
   for (int32_t c = call.left; c < call.right; ++c) {
@@ -19,18 +37,26 @@ void prepareImage(const BlurCall& call, int32_t* pixels) {
   if (cLo < 0) cLo = 0;
   int32_t cHi = kernels::wrapAdd(call.right, call.radius);
   if (call.width < cHi) cHi = call.width;
-  if (cLo >= cHi) return;
+  if (cLo >= cHi || call.top >= call.bottom) return;
   const auto fill = static_cast<uint32_t>(call.fillColor);
-  for (int32_t r = call.top; r < call.bottom; ++r) {
-    auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(r) * call.width);
-    // A select, not a branch: keyed images mix transparent and opaque pixels
-    // unpredictably, and the select vectorises. Unchanged pixels are stored
-    // back as they were.
-    for (int32_t c = cLo; c < cHi; ++c) {
-      const uint32_t p = row[c];
-      row[c] = (p & 0xFF000000u) == 0 ? fill : p;
+  auto prepareRows = [&](int32_t firstRow, int32_t endRow) {
+    for (int32_t r = firstRow; r < endRow; ++r) {
+      auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(r) * call.width);
+      fillTransparent(row + cLo, cHi - cLo, fill);
     }
+  };
+  // A large image is more than one core's memory bandwidth can go through
+  // quickly: its rows are shared out over the worker pool. Small ones stay
+  // on the caller, where waking the pool would cost more than the work.
+  const int32_t rowPixels = cHi - cLo;
+  const int64_t pixelCount = int64_t{call.bottom - call.top} * rowPixels;
+  if (pixelCount < kParallelPixels) {
+    prepareRows(call.top, call.bottom);
+    return;
   }
+  const int32_t grainRows = std::max<int32_t>(1, kParallelPixels / 2 / rowPixels);
+  tbb::parallel_for(tbb::blocked_range<int32_t>(call.top, call.bottom, grainRows),
+                    [&](const tbb::blocked_range<int32_t>& rows) { prepareRows(rows.begin(), rows.end()); });
 }
 
 void prepareWorkArray(const BlurCall& call, int32_t* transposed) {

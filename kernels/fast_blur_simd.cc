@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "kernels/fast_blur_simd.h"
@@ -168,6 +169,66 @@ HWY_INLINE VU Quotient(VU sum, VF divisorLow, VF divisorHigh, VU zero, VU bits) 
   return hn::Sub(hn::Xor(magnitude, negative), negative);
 }
 
+// Transposes the 8x8 block of words rows[0..7] (8 lanes each) in place: lane
+// l of row r becomes lane r of row l.
+template <class D8>
+HWY_INLINE void Transpose8x8(D8 d, hn::Vec<D8> rows[8]) {
+  const hn::Repartition<uint64_t, D8> d64;
+  hn::Vec<D8> pairs[8];
+  for (int i = 0; i < 8; i += 2) {
+    pairs[i] = hn::InterleaveLower(d, rows[i], rows[i + 1]);      // r0 r1 r0 r1 per 128-bit block, lanes 0,1 | 4,5
+    pairs[i + 1] = hn::InterleaveUpper(d, rows[i], rows[i + 1]);  // lanes 2,3 | 6,7
+  }
+  hn::Vec<D8> quads[8];
+  for (int h = 0; h < 8; h += 4) {
+    for (int u = 0; u < 2; ++u) {
+      const auto a = hn::BitCast(d64, pairs[h + u]), b = hn::BitCast(d64, pairs[h + 2 + u]);
+      quads[h + 2 * u] = hn::BitCast(d, hn::InterleaveLower(d64, a, b));      // lane 2u | 2u + 4 of four rows
+      quads[h + 2 * u + 1] = hn::BitCast(d, hn::InterleaveUpper(d64, a, b));  // lane 2u + 1 | 2u + 5
+    }
+  }
+  for (int l = 0; l < 4; ++l) {
+    rows[l] = hn::ConcatLowerLower(d, quads[4 + l], quads[l]);
+    rows[l + 4] = hn::ConcatUpperUpper(d, quads[4 + l], quads[l]);
+  }
+}
+
+// Hands each output run its column of the tile. Whole 8x8 blocks are
+// transposed in registers; a run whose 64-byte piece starts a cache line
+// gets it with streaming stores, which skip reading the line first (each run
+// lies in another page, so those reads would miss).
+template <int32_t kColumns>
+HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kColumns], int32_t tileRows,
+                                 const Chunk& chunk, int32_t j0) {
+  int32_t k = 0;
+  const hn::CappedTag<uint32_t, 8> d8;
+  if constexpr (hn::MaxLanes(d8) == 8 && kTileRows % 8 == 0) {
+    if (tileRows == kTileRows) {
+      for (; k + 8 <= chunk.m; k += 8) {
+        bool lineStart[8];
+        for (int i = 0; i < 8; ++i) lineStart[i] = reinterpret_cast<uintptr_t>(chunk.out[k + i] + j0) % 64 == 0;
+        for (int32_t j = 0; j < kTileRows; j += 8) {
+          hn::Vec<decltype(d8)> block[8];
+          for (int r = 0; r < 8; ++r) block[r] = hn::LoadU(d8, &tile[j + r][k]);
+          Transpose8x8(d8, block);
+          for (int i = 0; i < 8; ++i) {
+            uint32_t* out = chunk.out[k + i] + j0 + j;
+            if (lineStart[i]) {
+              hn::Stream(block[i], d8, out);
+            } else {
+              hn::StoreU(block[i], d8, out);
+            }
+          }
+        }
+      }
+    }
+  }
+  for (; k < chunk.m; ++k) {
+    uint32_t* out = chunk.out[k] + j0;
+    for (int32_t j = 0; j < tileRows; ++j) out[j] = tile[j][k];
+  }
+}
+
 // The three channel sums of a window, for 2·lanes output columns at once,
 // kept in registers over the taps.
 template <bool kHighWeights>
@@ -231,8 +292,9 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
     const int64_t b = int64_t{chunk.b0} + k;
     const int64_t lo = std::max<int64_t>(b - setup.radius, 0) - b;
     const int64_t hi = std::min<int64_t>(b + setup.radius, setup.columns - 1) - b;
-    uint32_t d = 1;
-    if (k < chunk.m) d = setup.prefix[hi + reach + 1] - setup.prefix[lo + reach];
+    // Columns past the chunk are computed and dropped; they repeat the last
+    // column's divisor so that they do not break a uniform vector.
+    const uint32_t d = k < chunk.m ? setup.prefix[hi + reach + 1] - setup.prefix[lo + reach] : divisors.bits[k - 1];
     const auto ds = static_cast<int32_t>(d);
     divisors.bits[k] = d;
     divisors.zero[k] = d == 0 ? 0xFFFFFFFFu : 0u;
@@ -335,12 +397,11 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
         }
       }
     }
-    // Each output run takes a column of the tile.
-    for (int32_t k = 0; k < chunk.m; ++k) {
-      uint32_t* out = chunk.out[k] + j0;
-      for (int32_t j = 0; j < tileRows; ++j) out[j] = tile[j][k];
-    }
+    StoreTileColumns(tile, tileRows, chunk, j0);
   }
+  // Streaming stores are weakly ordered: make them visible before the
+  // runtime reports the range done.
+  hwy::FlushStream();
 }
 
 void ComputeChunk(const PassSetup& setup, const Chunk& chunk) {

@@ -20,10 +20,12 @@ namespace {
 // three times as long on the pool).
 constexpr int32_t kGrain = 65536;
 // Larger runs are split into ranges of whole domain rows, so that a worker
-// sees many whole rows it can compute together: this many elements per
-// range, unless that would leave fewer than kRangesPerThread ranges for each
-// thread of the pool to balance the load with.
-constexpr int32_t kRangeElements = 1 << 17;
+// sees many whole rows it can compute together. A range holds a multiple of
+// kRowQuantum rows (workers that compute several rows per vector then fill
+// every vector), at most kMaxRangeRows, and no more than leaves each thread
+// of the pool kRangesPerThread ranges to balance the load with.
+constexpr int32_t kRowQuantum = 16;
+constexpr int32_t kMaxRangeRows = 128;
 constexpr int32_t kRangesPerThread = 4;
 
 // A gather stream's view together with the arrays it points into.
@@ -121,12 +123,21 @@ void runOnCpu(CpuRangeWorker worker, const RunPlan& plan) {
   const auto rowLength = static_cast<int32_t>(plan.domain.width);
   const auto rows = static_cast<int32_t>(plan.domain.height);
   const int32_t threads = std::max(1, tbb::this_task_arena::max_concurrency());
-  const int32_t grainRows =
-      std::max<int32_t>(1, std::min(kRangeElements / rowLength, rows / (kRangesPerThread * threads)));
-  tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows, grainRows),
-                    [&](const tbb::blocked_range<int32_t>& r) {
-                      runRange(r.begin() * rowLength, r.end() * rowLength);
-                    });
+  const int32_t balanced = rows / (kRangesPerThread * threads) / kRowQuantum * kRowQuantum;
+  const int32_t rangeRows = std::clamp(balanced, kRowQuantum, kMaxRangeRows);
+  const int32_t ranges = (rows + rangeRows - 1) / rangeRows;
+  // One task per range, taken dynamically: a pass suffers badly from one
+  // busy core if work is handed out in fixed shares.
+  tbb::parallel_for(
+      tbb::blocked_range<int32_t>(0, ranges, 1),
+      [&](const tbb::blocked_range<int32_t>& r) {
+        for (int32_t range = r.begin(); range < r.end(); ++range) {
+          const int32_t firstRow = range * rangeRows;
+          const int32_t endRow = std::min(rows, firstRow + rangeRows);
+          runRange(firstRow * rowLength, endRow * rowLength);
+        }
+      },
+      tbb::simple_partitioner());
 }
 
 }  // namespace brook

@@ -1,7 +1,9 @@
 // The preparation of the image and the work array before the passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "jni/host_preparation.h"
@@ -43,6 +45,24 @@ TEST(PrepareImage, InvertedColumnsStillTreatTheWidenedSpan) {
   std::vector<int32_t> pixels(7, T);
   prepareImage({2, 7, 1, 0, 4, 1, 3, F, 0}, pixels.data());
   EXPECT_EQ(pixels, (std::vector<int32_t>{T, T, F, F, F, T, T}));
+}
+
+TEST(PrepareImage, LargeImagesSharedOverThreadsTreatEveryRowOnce) {
+  // Large enough to be split over the worker pool; the region leaves rows
+  // and columns untouched on every side.
+  const int32_t width = 700, height = 400, top = 3, bottom = 397, left = 30, right = 650, radius = 20;
+  std::mt19937 random(7);
+  std::vector<int32_t> pixels(static_cast<size_t>(width) * height);
+  for (int32_t& p : pixels) p = static_cast<int32_t>(random() % 3 == 0 ? random() & 0x00FFFFFFu : random() | 0x01000000u);
+  std::vector<int32_t> expected = pixels;
+  for (int32_t r = top; r < bottom; ++r) {
+    for (int32_t c = left - radius; c < std::min(width, right + radius); ++c) {
+      int32_t& p = expected[static_cast<size_t>(r) * width + c];
+      if ((static_cast<uint32_t>(p) >> 24) == 0) p = F;
+    }
+  }
+  prepareImage({radius, width, height, top, left, bottom, right, F, 0}, pixels.data());
+  EXPECT_EQ(pixels, expected);
 }
 
 TEST(PrepareWorkArray, FillsMarginRowsAboveAndBelowOverTheRegionColumns) {

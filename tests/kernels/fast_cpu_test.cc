@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -64,6 +65,18 @@ struct View {
   }
 };
 
+// Output rows start on 64-byte lines, as in stream storage, so that runs of
+// a multiple of 16 words take the streaming stores and others do not.
+struct AlignedWords {
+  std::vector<uint32_t> storage;
+  uint32_t* data;
+  explicit AlignedWords(const std::vector<uint32_t>& words) : storage(words.size() + 16) {
+    const auto address = reinterpret_cast<uintptr_t>(storage.data());
+    data = storage.data() + (64 - address % 64) % 64 / sizeof(uint32_t);
+    std::copy(words.begin(), words.end(), data);
+  }
+};
+
 struct PassCase {
   bool vertical;
   int32_t sourceRows, sourceColumns;  // the output is the transpose
@@ -85,15 +98,18 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
   const int32_t rowLength = c.sourceRows;
   std::vector<uint32_t> initial(static_cast<size_t>(c.sourceRows) * c.sourceColumns);
   for (uint32_t& w : initial) w = static_cast<uint32_t>(random());
-  std::vector<uint32_t> expected = initial, actual = initial;
+  AlignedWords expectedWords(initial), actualWords(initial);
+  uint32_t* expected = expectedWords.data;
+  uint32_t* actual = actualWords.data;
+  const size_t size = initial.size();
 
   int32_t radius = c.radius, extent = c.extent, fill = c.fillColor, mix = c.mix;
   void* arguments[7] = {&radius, const_cast<brook::GatherView*>(&weights.view),
                         const_cast<brook::GatherView*>(&source.view), nullptr, &extent, &fill, &mix};
 
   {
-    const Context context(expected.data(), rowLength, c.domain, c.runs);
-    brook::detail::setCurrentOutput({expected.data(), expected.size(), static_cast<uint32_t>(rowLength)});
+    const Context context(expected, rowLength, c.domain, c.runs);
+    brook::detail::setCurrentOutput({expected, size, static_cast<uint32_t>(rowLength)});
     kernels::forEachOutputElement(context, nullptr, 0, context.count(), [&](kernels::OutputElement& e) {
       if (c.vertical) {
         atiGaussianBlur_kernel2_element(&radius, weights.view, source.view, e, &extent, &fill, &mix);
@@ -103,8 +119,8 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
     });
   }
   {
-    const Context context(actual.data(), rowLength, c.domain, c.runs);
-    brook::detail::setCurrentOutput({actual.data(), actual.size(), static_cast<uint32_t>(rowLength)});
+    const Context context(actual, rowLength, c.domain, c.runs);
+    brook::detail::setCurrentOutput({actual, size, static_cast<uint32_t>(rowLength)});
     // Ranges of any length, also past either end of the domain.
     int32_t first = -static_cast<int32_t>(random() % 3);
     while (first < context.count()) {
@@ -118,8 +134,7 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
     }
   }
   brook::detail::setCurrentOutput({});
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) {
+  for (size_t i = 0; i < size; ++i) {
     ASSERT_EQ(actual[i], expected[i]) << c.what << ": element " << i % rowLength << ", " << i / rowLength;
   }
 }
@@ -165,7 +180,7 @@ class FastCpuForms : public ::testing::TestWithParam<int64_t> {
 TEST_P(FastCpuForms, MatchTheElementFunctionsOnRandomCases) {
   std::mt19937 random(20240611u);
   // Sizes below, at and above every vector width, tile height and chunk width.
-  const int32_t sizes[] = {1, 2, 3, 5, 8, 15, 16, 17, 31, 33, 47, 64, 129, 150, 263};
+  const int32_t sizes[] = {1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 47, 48, 64, 129, 150, 263};
   const int32_t radii[] = {0, 1, 2, 3, 7, 10, 16, 31, 50, 100};
   const Weights kinds[] = {Weights::Bell, Weights::Small, Weights::Wide, Weights::ZeroSum, Weights::IntMin,
                            Weights::Mixed};

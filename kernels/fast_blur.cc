@@ -51,12 +51,18 @@ bool prepare(PassSetup& setup, Taps& taps, PassKind kind, int32_t radius,
 
   const int32_t tapCount = 2 * reach + 1;
   bool highWeights = false;
+  bool nonNegative = true;
   uint32_t sum = 0;
+  int64_t exactSum = 0;
   taps.prefix[0] = 0;
   for (int32_t t = 0; t <= tapCount; ++t) {
     // Tap t is offset t − reach; the one past the end pads the last pair.
     const uint32_t w = t < tapCount ? gatherRead(weights, radius + (t - reach)) : 0u;
-    if (t < tapCount) taps.prefix[t + 1] = sum += w;
+    if (t < tapCount) {
+      taps.prefix[t + 1] = sum += w;
+      nonNegative = nonNegative && static_cast<int32_t>(w) >= 0;
+      exactSum += static_cast<int32_t>(w);
+    }
     const auto low = static_cast<uint16_t>(w);
     const auto high = static_cast<uint16_t>((w - static_cast<uint32_t>(static_cast<int16_t>(low))) >> 16);
     highWeights = highWeights || high != 0;
@@ -76,6 +82,7 @@ bool prepare(PassSetup& setup, Taps& taps, PassKind kind, int32_t radius,
   setup.pairsLow = taps.pairsLow;
   setup.pairsHigh = highWeights ? taps.pairsHigh : nullptr;
   setup.prefix = taps.prefix;
+  setup.nonNegativeSums = nonNegative && 255 * exactSum <= std::numeric_limits<int32_t>::max();
   return true;
 }
 

@@ -116,6 +116,16 @@ struct Divisors {
   int shift[kChunkColumns / 4];
 };
 
+// Division of a dividend below 2^31 by d >= 2 as a multiply: with
+// l = ceil(log2 d) and m = ceil(2^(31 + l) / d), which fits 32 bits,
+// n / d = ((n · m) >> 32) >> (l − 1).
+void magicFor31Bits(uint32_t d, uint32_t& multiplier, int& shift) {
+  int l = 0;
+  while ((uint64_t{1} << l) < d) ++l;
+  multiplier = static_cast<uint32_t>(((uint64_t{1} << (31 + l)) + d - 1) / d);
+  shift = l - 1;
+}
+
 // Division of any 32-bit magnitude by d >= 2 as a multiply: with
 // l = ceil(log2 d) and m = floor(2^32 · (2^l − d) / d) + 1,
 // n / d = (((n − t) >> 1) + t) >> (l − 1) where t = (n · m) >> 32.
@@ -309,12 +319,23 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
     divisors.uniform[v] = same;
     divisors.multiplier[v] = 0;
     divisors.shift[v] = 0;
-    if (same) magicFor(magnitude, divisors.multiplier[v], divisors.shift[v]);
+    if (!same) continue;
+    // Sums that are never negative take the shorter unsigned form.
+    if (setup.nonNegativeSums) {
+      magicFor31Bits(magnitude, divisors.multiplier[v], divisors.shift[v]);
+    } else {
+      magicFor(magnitude, divisors.multiplier[v], divisors.shift[v]);
+    }
   }
   uint32_t thousandMultiplier;
   int thousandShift;
   magicFor(1000, thousandMultiplier, thousandShift);
   const VU byThousand = hn::Set(du, thousandMultiplier);
+  // Where a vector's windows are whole and sums never negative, its means
+  // lie in 0 .. 255, and a mix in 0 .. 1000 keeps the mixed value within
+  // the range of the short division by 1000.
+  const bool smallMix = setup.nonNegativeSums && setup.mix >= 0 && setup.mix <= 1000;
+  const VU smallThousandthMultiplier = hn::Set(du, kThousandthMultiplier);
 
   HWY_ALIGN uint32_t row[kRowWords];
   HWY_ALIGN uint32_t red[kRowWords], green[kRowWords], blue[kRowWords];
@@ -370,8 +391,10 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
           const int32_t vector = kv / lanes;
           if (divisors.uniform[vector]) {
             const VU multiplier = hn::Set(du, divisors.multiplier[vector]);
+            const int shift = divisors.shift[vector];
             for (int c = 0; c < 3; ++c) {
-              q[c] = MagicQuotient(sums[c][v], multiplier, divisors.shift[vector], bits);
+              q[c] = setup.nonNegativeSums ? hn::ShiftRightSame(MulHigh(sums[c][v], multiplier), shift)
+                                           : MagicQuotient(sums[c][v], multiplier, shift, bits);
             }
           } else {
             const VF dLow = hn::Load(df, divisors.magnitude + kv);
@@ -386,8 +409,13 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
                           hn::Or(hn::ShiftLeft<16>(q[0]), hn::Or(hn::ShiftLeft<8>(q[1]), q[2])));
           } else {
             VU mixed[3];
+            const bool shortDivision = smallMix && divisors.uniform[vector];
             for (int c = 0; c < 3; ++c) {
-              mixed[c] = MagicQuotient(hn::Add(hn::Mul(mix, q[c]), fillTerm[c]), byThousand, thousandShift, positive);
+              const VU value = hn::Add(hn::Mul(mix, q[c]), fillTerm[c]);
+              mixed[c] = shortDivision
+                             ? hn::ShiftRight<kThousandthShiftOut>(
+                                   hn::Mul(hn::ShiftRight<kThousandthShiftIn>(value), smallThousandthMultiplier))
+                             : MagicQuotient(value, byThousand, thousandShift, positive);
             }
             word = hn::Or(alphaMask, hn::Or(hn::ShiftLeft<16>(mixed[0]),
                                             hn::Or(hn::ShiftLeft<8>(mixed[1]), mixed[2])));

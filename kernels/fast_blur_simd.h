@@ -34,6 +34,10 @@ struct PassSetup {
   const uint32_t* pairsHigh;
   // prefix[t] = the wrapping sum of taps 0 .. t − 1 (2·reach + 2 entries).
   const uint32_t* prefix;
+  // Every weight the windows can reach is >= 0 and 255 times their sum
+  // stays below 2^31: channel sums are then exact, never negative, and a
+  // whole window's mean lies in 0 .. 255.
+  bool nonNegativeSums;
   uint32_t fillColor;  // vertical pass
   int32_t mix;         // vertical pass
 };
@@ -43,6 +47,14 @@ struct Chunk {
   int32_t b0, m;  // source columns b0 .. b0 + m − 1, inside; m <= kChunkColumns
   uint32_t* const* out;
 };
+
+// x / 1000 for 0 <= x <= 255000 (a mix of a window mean and a fill channel
+// with the mix in 0 .. 1000), exact over that range: one 32-bit multiply
+// instead of a full division. The vector code uses the same constants.
+inline constexpr uint32_t kThousandthShiftIn = 3, kThousandthMultiplier = 33555, kThousandthShiftOut = 22;
+constexpr uint32_t smallThousandth(uint32_t x) {
+  return ((x >> kThousandthShiftIn) * kThousandthMultiplier) >> kThousandthShiftOut;
+}
 
 // Computes the chunk with the best vector instructions the machine has.
 void computeChunk(const PassSetup& setup, const Chunk& chunk);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/fast_blur_simd.h"
 #include "kernels/horizontal_pass.h"
 #include "kernels/range_worker.h"
 #include "kernels/vertical_pass.h"
@@ -139,7 +140,10 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
   }
 }
 
-enum class Weights { Bell, Small, Wide, ZeroSum, IntMin, Mixed };
+enum class Weights { Bell, Small, Wide, ZeroSum, IntMin, Mixed, Positive, AtTheLimit, PastTheLimit };
+
+// The largest weight sum whose channel sums (255 times it) stay below 2^31.
+constexpr int64_t kLimitSum = INT32_MAX / 255;
 
 std::vector<uint32_t> weightsOf(Weights kind, int32_t radius, std::mt19937& random) {
   std::vector<uint32_t> w(2 * static_cast<size_t>(radius) + 1);
@@ -156,7 +160,16 @@ std::vector<uint32_t> weightsOf(Weights kind, int32_t radius, std::mt19937& rand
       // Odd channels times INT_MIN give INT_MIN sums, divided by INT_MIN or -1.
       case Weights::IntMin: w[i] = i == 0 ? 0xFFFFFFFFu : (i % 2 == 0 ? 0x80000000u : 0u); break;
       case Weights::Mixed: w[i] = mixedValues[random() % std::size(mixedValues)]; break;
+      // Never negative, some above 16 bits, some 0 (windows near an edge may sum to 0).
+      case Weights::Positive: w[i] = random() % 4 == 0 ? 0u : static_cast<uint32_t>(random() % 70000); break;
+      case Weights::AtTheLimit:
+      case Weights::PastTheLimit: w[i] = static_cast<uint32_t>(kLimitSum / static_cast<int64_t>(w.size())); break;
     }
+  }
+  // Sums of exactly the limit and one more: the centre takes the rest.
+  if (kind == Weights::AtTheLimit || kind == Weights::PastTheLimit) {
+    const int64_t total = kLimitSum + (kind == Weights::PastTheLimit ? 1 : 0);
+    w[static_cast<size_t>(radius)] += static_cast<uint32_t>(total - static_cast<int64_t>(w[0]) * static_cast<int64_t>(w.size()));
   }
   return w;
 }
@@ -177,15 +190,20 @@ class FastCpuForms : public ::testing::TestWithParam<int64_t> {
   void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
 };
 
+TEST(FastCpuForms, ShortDivisionByThousandIsExactOverTheMixRange) {
+  for (uint32_t x = 0; x <= 255000; ++x) ASSERT_EQ(kernels::fast::smallThousandth(x), x / 1000) << x;
+}
+
 TEST_P(FastCpuForms, MatchTheElementFunctionsOnRandomCases) {
   std::mt19937 random(20240611u);
   // Sizes below, at and above every vector width, tile height and chunk width.
   const int32_t sizes[] = {1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 47, 48, 64, 129, 150, 263};
   const int32_t radii[] = {0, 1, 2, 3, 7, 10, 16, 31, 50, 100};
-  const Weights kinds[] = {Weights::Bell, Weights::Small, Weights::Wide, Weights::ZeroSum, Weights::IntMin,
-                           Weights::Mixed};
+  const Weights kinds[] = {Weights::Bell,     Weights::Small,      Weights::Wide,
+                           Weights::ZeroSum,  Weights::IntMin,     Weights::Mixed,
+                           Weights::Positive, Weights::AtTheLimit, Weights::PastTheLimit};
   const int32_t mixes[] = {800, 0, 1000, 333, -5000, 2000, INT_MIN, INT_MAX};
-  for (int n = 0; n < 160; ++n) {
+  for (int n = 0; n < 240; ++n) {
     PassCase c;
     c.vertical = n % 2 == 1;
     c.sourceRows = sizes[random() % std::size(sizes)];

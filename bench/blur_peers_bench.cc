@@ -109,14 +109,17 @@ void BM_OursPixels(benchmark::State& state) {
 void BM_OursSmall(benchmark::State& state) { runOurs(state, 64, 64, static_cast<int32_t>(state.range(0)), 0); }
 
 // Each pass alone on streams made once: where the time of a call goes.
+// Arguments: radius, threads, pass (1 or 2), and the image's width and
+// height, so that a frame that fits the caches shows what memory costs.
 void BM_OursPass(benchmark::State& state) {
   const auto radius = static_cast<int32_t>(state.range(0));
   const Threads limit(state.range(1));
   const bool second = state.range(2) == 2;
+  const auto width = static_cast<uint32_t>(state.range(3)), height = static_cast<uint32_t>(state.range(4));
   brook::Runtime::getInstance()->selectBackend("cpu");
-  const Frame& f = frameOf(3840, 2160, radius);
+  const Frame& f = frameOf(static_cast<int32_t>(width), static_cast<int32_t>(height), radius);
   const uint32_t weightCount = static_cast<uint32_t>(f.weights.size());
-  const uint32_t imageExtents[] = {3840, 2160}, transposedExtents[] = {2160, 3840};
+  const uint32_t imageExtents[] = {width, height}, transposedExtents[] = {height, width};
   StreamHandle weights = StreamHandle::create(1, &weightCount);
   StreamHandle image = StreamHandle::create(2, imageExtents);
   StreamHandle transposed = StreamHandle::create(2, transposedExtents);
@@ -126,12 +129,12 @@ void BM_OursPass(benchmark::State& state) {
   for (auto _ : state) {
     if (second) {
       atiGaussianBlur_kernel2_domain().domainOffset({0, 0, 0, 0});
-      atiGaussianBlur_kernel2_domain().domainSize({3840, 2160, 0, 0});
-      atiGaussianBlur_kernel2(radius, weights, transposed, image, 2160, kFillColor, kMix);
+      atiGaussianBlur_kernel2_domain().domainSize({width, height, 0, 0});
+      atiGaussianBlur_kernel2(radius, weights, transposed, image, static_cast<int32_t>(height), kFillColor, kMix);
     } else {
       atiGaussianBlur_kernel1_domain().domainOffset({0, 0, 0, 0});
-      atiGaussianBlur_kernel1_domain().domainSize({2160, 3840, 0, 0});
-      atiGaussianBlur_kernel1(radius, weights, image, transposed, 3840);
+      atiGaussianBlur_kernel1_domain().domainSize({height, width, 0, 0});
+      atiGaussianBlur_kernel1(radius, weights, image, transposed, static_cast<int32_t>(width));
     }
   }
   setCounters(state, f);
@@ -366,7 +369,10 @@ BENCHMARK(BM_Ours)->Apply(radiiAndThreads);
 BENCHMARK(BM_OursPipeline)->Apply(radiiAndThreads);
 BENCHMARK(BM_Ours)->Name("BM_OursRadiusSweep")->Apply(radiusSweep);
 BENCHMARK(BM_OursPixels)->Apply(pixelSweep);
-BENCHMARK(BM_OursPass)->ArgsProduct({{3, 10, 50}, {0, 2}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OursPass)->ArgsProduct({{3, 10, 50}, {0, 2}, {1, 2}, {3840}, {2160}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// 1024x1024: both streams (8 MiB) stay in the last-level cache.
+BENCHMARK(BM_OursPass)->Name("BM_OursPassInCache")->ArgsProduct({{10}, {0, 2}, {1, 2}, {1024}, {1024}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OursSmall)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MemoryBound)->Args({10, 0})->Args({10, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef MATTEGEN_BENCH_OPENCV

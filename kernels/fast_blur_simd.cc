@@ -7,6 +7,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -114,14 +115,20 @@ struct Divisors {
   bool uniform[kChunkColumns / 4];
   uint32_t multiplier[kChunkColumns / 4];
   int shift[kChunkColumns / 4];
+  // Sums that are never negative, per column: the multiplier and shift for
+  // a divisor of 2 or more, and all ones where the divisor is 1. Then per
+  // vector: whether no lane divides by 0.
+  HWY_ALIGN uint32_t laneMultiplier[kChunkColumns + kMaxLanes];
+  HWY_ALIGN uint32_t laneShift[kChunkColumns + kMaxLanes];
+  HWY_ALIGN uint32_t one[kChunkColumns + kMaxLanes];
+  bool noZero[kChunkColumns / 4];
 };
 
 // Division of a dividend below 2^31 by d >= 2 as a multiply: with
 // l = ceil(log2 d) and m = ceil(2^(31 + l) / d), which fits 32 bits,
 // n / d = ((n · m) >> 32) >> (l − 1).
 void magicFor31Bits(uint32_t d, uint32_t& multiplier, int& shift) {
-  int l = 0;
-  while ((uint64_t{1} << l) < d) ++l;
+  const int l = std::bit_width(d - 1);
   multiplier = static_cast<uint32_t>(((uint64_t{1} << (31 + l)) + d - 1) / d);
   shift = l - 1;
 }
@@ -130,8 +137,7 @@ void magicFor31Bits(uint32_t d, uint32_t& multiplier, int& shift) {
 // l = ceil(log2 d) and m = floor(2^32 · (2^l − d) / d) + 1,
 // n / d = (((n − t) >> 1) + t) >> (l − 1) where t = (n · m) >> 32.
 void magicFor(uint32_t d, uint32_t& multiplier, int& shift) {
-  int l = 0;
-  while ((uint64_t{1} << l) < d) ++l;
+  const int l = std::bit_width(d - 1);
   multiplier = static_cast<uint32_t>((uint64_t{1} << 32) * ((uint64_t{1} << l) - d) / d + 1);
   shift = l - 1;
 }
@@ -143,6 +149,23 @@ HWY_INLINE VU MulHigh(VU n, VU multiplier) {
   const auto even = hn::MulEven(n, multiplier);
   const auto odd = hn::MulEven(hn::BitCast(du, hn::ShiftRight<32>(hn::BitCast(d64, n))), multiplier);
   return hn::OddEven(hn::BitCast(du, odd), hn::BitCast(du, hn::ShiftRight<32>(even)));
+}
+
+// The high 32 bits of each lane's 64-bit product with its own multiplier.
+HWY_INLINE VU MulHighLanes(VU n, VU multiplier) {
+  const DU du;
+  const hn::Repartition<uint64_t, DU> d64;
+  const auto even = hn::MulEven(n, multiplier);
+  const auto odd = hn::MulEven(hn::BitCast(du, hn::ShiftRight<32>(hn::BitCast(d64, n))),
+                               hn::BitCast(du, hn::ShiftRight<32>(hn::BitCast(d64, multiplier))));
+  return hn::OddEven(hn::BitCast(du, odd), hn::BitCast(du, hn::ShiftRight<32>(even)));
+}
+
+// n / d for dividends below 2^31 with a divisor per lane: the multiply of
+// magicFor31Bits for d >= 2, n itself for d = 1, 0xFFFFFFFF for d = 0.
+HWY_INLINE VU LaneQuotient(VU n, VU multiplier, VU shift, VU one, VU zero) {
+  const VU q = hn::IfThenElse(hn::MaskFromVec(one), n, hn::operator>>(MulHighLanes(n, multiplier), shift));
+  return hn::Or(q, zero);
 }
 
 // The same total signed division as Quotient for a divisor of magnitude 2
@@ -309,6 +332,14 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
     divisors.bits[k] = d;
     divisors.zero[k] = d == 0 ? 0xFFFFFFFFu : 0u;
     divisors.magnitude[k] = d == 0 ? 1.0 : (ds < 0 ? -static_cast<double>(ds) : static_cast<double>(ds));
+    divisors.laneMultiplier[k] = 0;
+    divisors.laneShift[k] = 0;
+    divisors.one[k] = d == 1 ? 0xFFFFFFFFu : 0u;
+    if (setup.nonNegativeSums && d >= 2) {
+      int shift = 0;
+      magicFor31Bits(d, divisors.laneMultiplier[k], shift);
+      divisors.laneShift[k] = static_cast<uint32_t>(shift);
+    }
   }
   for (int32_t k = 0; k < width; k += lanes) {
     const uint32_t d = divisors.bits[k];
@@ -316,6 +347,8 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
     bool same = magnitude >= 2;
     for (int32_t l = 1; same && l < lanes; ++l) same = divisors.bits[k + l] == d;
     const int32_t v = k / lanes;
+    divisors.noZero[v] = true;
+    for (int32_t l = 0; l < lanes; ++l) divisors.noZero[v] = divisors.noZero[v] && divisors.bits[k + l] != 0;
     divisors.uniform[v] = same;
     divisors.multiplier[v] = 0;
     divisors.shift[v] = 0;
@@ -396,6 +429,12 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
               q[c] = setup.nonNegativeSums ? hn::ShiftRightSame(MulHigh(sums[c][v], multiplier), shift)
                                            : MagicQuotient(sums[c][v], multiplier, shift, bits);
             }
+          } else if (setup.nonNegativeSums) {
+            const VU multiplier = hn::Load(du, divisors.laneMultiplier + kv);
+            const VU shift = hn::Load(du, divisors.laneShift + kv);
+            const VU one = hn::Load(du, divisors.one + kv);
+            const VU zero = hn::Load(du, divisors.zero + kv);
+            for (int c = 0; c < 3; ++c) q[c] = LaneQuotient(sums[c][v], multiplier, shift, one, zero);
           } else {
             const VF dLow = hn::Load(df, divisors.magnitude + kv);
             const VF dHigh = hn::Load(df, divisors.magnitude + kv + lanes / 2);
@@ -409,7 +448,7 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
                           hn::Or(hn::ShiftLeft<16>(q[0]), hn::Or(hn::ShiftLeft<8>(q[1]), q[2])));
           } else {
             VU mixed[3];
-            const bool shortDivision = smallMix && divisors.uniform[vector];
+            const bool shortDivision = smallMix && divisors.noZero[vector];
             for (int c = 0; c < 3; ++c) {
               const VU value = hn::Add(hn::Mul(mix, q[c]), fillTerm[c]);
               mixed[c] = shortDivision

@@ -140,7 +140,7 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
   }
 }
 
-enum class Weights { Bell, Small, Wide, ZeroSum, IntMin, Mixed, Positive, AtTheLimit, PastTheLimit };
+enum class Weights { Bell, Small, Wide, ZeroSum, IntMin, Mixed, Positive, Sparse, AtTheLimit, PastTheLimit };
 
 // The largest weight sum whose channel sums (255 times it) stay below 2^31.
 constexpr int64_t kLimitSum = INT32_MAX / 255;
@@ -162,6 +162,8 @@ std::vector<uint32_t> weightsOf(Weights kind, int32_t radius, std::mt19937& rand
       case Weights::Mixed: w[i] = mixedValues[random() % std::size(mixedValues)]; break;
       // Never negative, some above 16 bits, some 0 (windows near an edge may sum to 0).
       case Weights::Positive: w[i] = random() % 4 == 0 ? 0u : static_cast<uint32_t>(random() % 70000); break;
+      // Mostly 0, else 1 or 2: windows that sum to 0, 1 and 2 side by side.
+      case Weights::Sparse: w[i] = random() % 4 == 0 ? static_cast<uint32_t>(1 + random() % 2) : 0u; break;
       case Weights::AtTheLimit:
       case Weights::PastTheLimit: w[i] = static_cast<uint32_t>(kLimitSum / static_cast<int64_t>(w.size())); break;
     }
@@ -201,7 +203,8 @@ TEST_P(FastCpuForms, MatchTheElementFunctionsOnRandomCases) {
   const int32_t radii[] = {0, 1, 2, 3, 7, 10, 16, 31, 50, 100};
   const Weights kinds[] = {Weights::Bell,     Weights::Small,      Weights::Wide,
                            Weights::ZeroSum,  Weights::IntMin,     Weights::Mixed,
-                           Weights::Positive, Weights::AtTheLimit, Weights::PastTheLimit};
+                           Weights::Positive, Weights::Sparse,     Weights::AtTheLimit,
+                           Weights::PastTheLimit};
   const int32_t mixes[] = {800, 0, 1000, 333, -5000, 2000, INT_MIN, INT_MAX};
   for (int n = 0; n < 240; ++n) {
     PassCase c;

@@ -127,6 +127,10 @@ public final class JavaSideBench {
         Runnable smallReset = () -> System.arraycopy(smallSource, 0, smallPixels, 0, smallSource.length);
         double smallNs = minNanos(20, 200, smallReset, () -> FILTER.atiGaussianBlur(radius, w, smallPixels, smallWork,
                 small, small, 0, 0, small, small, fill, mix, 0, 0, 0, 0));
+        // The same call over an empty region: checks, pins, streams, copies
+        // and both launches, but no blur arithmetic.
+        double setupNs = minNanos(20, 200, smallReset, () -> FILTER.atiGaussianBlur(radius, w, smallPixels, smallWork,
+                small, small, 0, 0, 0, small, fill, mix, 0, 0, 0, 0));
         double pinNs = minNanos(20, 2000, () -> { }, () -> PinBaseline.pinThree(w, smallPixels, smallWork));
 
         System.out.printf("3840x2160, radius 10, whole region (results %s):%n", same ? "identical" : "DIFFERENT");
@@ -135,6 +139,8 @@ public final class JavaSideBench {
                 javaNs / 1e6, javaNs / nativeNs);
         System.out.printf("64x64, radius 10:%n");
         System.out.printf("  native call                             %9.1f us%n", smallNs / 1e3);
+        System.out.printf("  native call over an empty region        %9.1f us   setup, %.0f%% of the blur call%n",
+                setupNs / 1e3, 100 * setupNs / smallNs);
         System.out.printf("  native call that only pins three arrays %9.2f us   the blur call is %.0fx this%n",
                 pinNs / 1e3, smallNs / pinNs);
         if (!same) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "kernels/fast_blur_simd.h"
 #include "kernels/int32_arithmetic.h"
@@ -81,15 +82,8 @@ using DF = hn::Repartition<double, DI>;
 using VU = hn::Vec<DU>;
 using VF = hn::Vec<DF>;
 
-// Room for the widest vectors of any target.
-constexpr int32_t kMaxLanes = 16;
-// Output rows computed before they are stored: 16 words make a cache line
-// of each output run.
-constexpr int32_t kTileRows = 16;
 // Source rows fetched ahead of the one being computed.
 constexpr int32_t kPrefetchRows = 4;
-// Source words one row of a chunk reads, with room for whole vectors.
-constexpr int32_t kRowWords = kChunkColumns + 2 * kMaxReach + 4 * kMaxLanes;
 
 // Sums of channel · weight over pairs of taps, as 32-bit words: each 32-bit
 // lane of `pairs` holds two 8-bit channel values in 16-bit halves, and
@@ -370,9 +364,12 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
   const bool smallMix = setup.nonNegativeSums && setup.mix >= 0 && setup.mix <= 1000;
   const VU smallThousandthMultiplier = hn::Set(du, kThousandthMultiplier);
 
-  HWY_ALIGN uint32_t row[kRowWords];
-  HWY_ALIGN uint32_t red[kRowWords], green[kRowWords], blue[kRowWords];
-  HWY_ALIGN uint32_t tile[kTileRows][kChunkColumns];
+  ChunkScratch& scratch = threadChunkScratch();
+  uint32_t* HWY_RESTRICT row = scratch.row;
+  uint32_t* HWY_RESTRICT red = scratch.red;
+  uint32_t* HWY_RESTRICT green = scratch.green;
+  uint32_t* HWY_RESTRICT blue = scratch.blue;
+  auto& tile = scratch.tile;
   const int64_t firstColumn = int64_t{chunk.b0} - reach;
   const auto validBegin = static_cast<int32_t>(std::max<int64_t>(0, -firstColumn));
   const auto validEnd =
@@ -487,6 +484,12 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace kernels::fast {
+
+ChunkScratch& threadChunkScratch() {
+  // Made on a thread's first chunk and kept for the thread's life.
+  static thread_local const std::unique_ptr<ChunkScratch> scratch = std::make_unique<ChunkScratch>();
+  return *scratch;
+}
 
 HWY_EXPORT(ComputeChunk);
 

@@ -42,6 +42,30 @@ struct PassSetup {
   int32_t mix;         // vertical pass
 };
 
+// Room for the widest vectors of any target.
+inline constexpr int32_t kMaxLanes = 16;
+// Output rows computed before they are stored. 64 words make four cache
+// lines of each output run; taller tiles measured faster for the second
+// pass, whose runs are 15 KiB apart on a 4K frame.
+inline constexpr int32_t kTileRows = 64;
+// Source words one row of a chunk reads, with room for whole vectors.
+inline constexpr int32_t kRowWords = kChunkColumns + 2 * kMaxReach + 4 * kMaxLanes;
+
+// The vector core's working memory, about 70 KiB: one per thread, kept for
+// the thread's life rather than on its stack, since the JVM's threads and
+// the pool's may have small stacks.
+struct ChunkScratch {
+  alignas(64) uint32_t row[kRowWords];
+  alignas(64) uint32_t red[kRowWords];
+  alignas(64) uint32_t green[kRowWords];
+  alignas(64) uint32_t blue[kRowWords];
+  alignas(64) uint32_t tile[kTileRows][kChunkColumns];
+};
+
+// The calling thread's scratch; throws std::bad_alloc when the first one
+// cannot be made.
+ChunkScratch& threadChunkScratch();
+
 struct Chunk {
   int32_t a0, n;  // source rows a0 .. a0 + n − 1, all inside the source
   int32_t b0, m;  // source columns b0 .. b0 + m − 1, inside; m <= kChunkColumns

@@ -21,11 +21,13 @@ UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 def load(path):
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
+    # With repetitions, each case is drawn at its median.
+    medians = [r for r in runs if r.get("run_type") == "aggregate" and r.get("aggregate_name") == "median"]
     out = []
-    for r in runs:
-        if r.get("run_type", "iteration") != "iteration" or "error_occurred" in r:
+    for r in medians or runs:
+        if (not medians and r.get("run_type", "iteration") != "iteration") or "error_occurred" in r:
             continue
-        parts = r["name"].split("/")
+        parts = r["run_name"].split("/") if medians else r["name"].split("/")
         out.append({
             "family": parts[0],
             "args": [int(p) for p in parts[1:] if p.lstrip("-").isdigit()],

@@ -1,6 +1,6 @@
 // Our CPU backend against its peers, side by side in one run, on a keyed
-// ARGB frame (a third of the pixels transparent, region the whole frame,
-// integer Gaussian weights):
+// ARGB frame (a third of the pixels transparent, scattered at random unless
+// the name says Disc; region the whole frame; integer Gaussian weights):
 //   Ours      the pipeline driver on the "cpu" backend, as a blur call runs
 //   Literal   a plain single-threaded transcription of the element functions
 //             and their gather reads, with the call's copies
@@ -43,12 +43,12 @@ using bench::Frame;
 using bench::makeFrame;
 
 // Frames are large; each shape is made once per run.
-const Frame& frameOf(int32_t width, int32_t height, int32_t radius) {
+const Frame& frameOf(int32_t width, int32_t height, int32_t radius, bench::Keying keying = bench::Keying::Scattered) {
   static std::vector<std::unique_ptr<Frame>> frames;
   for (const auto& f : frames) {
-    if (f->width == width && f->height == height && f->radius == radius) return *f;
+    if (f->width == width && f->height == height && f->radius == radius && f->keying == keying) return *f;
   }
-  frames.push_back(std::make_unique<Frame>(makeFrame(width, height, radius)));
+  frames.push_back(std::make_unique<Frame>(makeFrame(width, height, radius, keying)));
   return *frames.back();
 }
 
@@ -74,10 +74,10 @@ void setCounters(benchmark::State& state, const Frame& f) {
 // `timePreparation` off leaves the host preparation (single-threaded code
 // of the entry point) out of the time, to show what the runtime itself takes.
 void runOurs(benchmark::State& state, int32_t width, int32_t height, int32_t radius, int64_t threads,
-             bool timePreparation = true) {
+             bool timePreparation = true, bench::Keying keying = bench::Keying::Scattered) {
   const Threads limit(threads);
   brook::Runtime::getInstance()->selectBackend("cpu");
-  const Frame& f = frameOf(width, height, radius);
+  const Frame& f = frameOf(width, height, radius, keying);
   std::vector<int32_t> pixels(f.pixels.size()), transposed(f.transposed.size());
   const BlurCall call{radius, width, height, 0, 0, height, width, kFillColor, kMix};
   for (auto _ : state) {
@@ -107,6 +107,10 @@ void BM_OursPixels(benchmark::State& state) {
   runOurs(state, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 10, 0);
 }
 void BM_OursSmall(benchmark::State& state) { runOurs(state, 64, 64, static_cast<int32_t>(state.range(0)), 0); }
+// The transparent third as one disc.
+void BM_OursDisc(benchmark::State& state) {
+  runOurs(state, 3840, 2160, static_cast<int32_t>(state.range(0)), state.range(1), true, bench::Keying::Disc);
+}
 
 // Each pass alone on streams made once: where the time of a call goes.
 // Arguments: radius, threads, pass (1 or 2), and the image's width and
@@ -253,8 +257,9 @@ void literalCall(const Frame& f, int32_t* pixels, const int32_t* transposedHost)
   std::memcpy(pixels, image.data(), count * 4);
 }
 
-void runLiteral(benchmark::State& state, int32_t width, int32_t height, int32_t radius) {
-  const Frame& f = frameOf(width, height, radius);
+void runLiteral(benchmark::State& state, int32_t width, int32_t height, int32_t radius,
+                bench::Keying keying = bench::Keying::Scattered) {
+  const Frame& f = frameOf(width, height, radius, keying);
   std::vector<int32_t> pixels(f.pixels.size()), transposed(f.transposed.size());
   const BlurCall call{radius, width, height, 0, 0, height, width, kFillColor, kMix};
   for (auto _ : state) {
@@ -272,6 +277,9 @@ void runLiteral(benchmark::State& state, int32_t width, int32_t height, int32_t 
 
 void BM_Literal(benchmark::State& state) { runLiteral(state, 3840, 2160, static_cast<int32_t>(state.range(0))); }
 void BM_LiteralSmall(benchmark::State& state) { runLiteral(state, 64, 64, static_cast<int32_t>(state.range(0))); }
+void BM_LiteralDisc(benchmark::State& state) {
+  runLiteral(state, 3840, 2160, static_cast<int32_t>(state.range(0)), bench::Keying::Disc);
+}
 
 // ---------------------------------------------------------------- memory bound
 
@@ -366,6 +374,7 @@ void pixelSweep(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Ours)->Apply(radiiAndThreads);
+BENCHMARK(BM_OursDisc)->Apply(radiiAndThreads);
 BENCHMARK(BM_OursPipeline)->Apply(radiiAndThreads);
 BENCHMARK(BM_Ours)->Name("BM_OursRadiusSweep")->Apply(radiusSweep);
 BENCHMARK(BM_OursPixels)->Apply(pixelSweep);
@@ -383,6 +392,7 @@ BENCHMARK(BM_OpenCvSepFilter2D)->Apply(radiiAndThreads);
 #endif
 // The transcription runs for seconds on a full frame: one iteration each.
 BENCHMARK(BM_Literal)->Arg(3)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiteralDisc)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LiteralSmall)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -412,6 +412,17 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
         hn::Store(hn::Or(hn::And(v0, lowByte), hn::And(hn::ShiftLeft<16>(v1), highPair)), du, blue + p);
       }
       for (int32_t k = 0; k < width; k += step) {
+        if (setup.kind == PassKind::Vertical) {
+          // A centre with alpha gives 0 whatever its window holds. Keyed
+          // images have large opaque areas, where whole steps need no sums.
+          const VU first = hn::And(hn::LoadU(du, row + k + reach), alphaMask);
+          const VU second = hn::And(hn::LoadU(du, row + k + lanes + reach), alphaMask);
+          if (hn::AllFalse(du, hn::Or(hn::Eq(first, noZero), hn::Eq(second, noZero)))) {
+            hn::Store(noZero, du, &tile[j][k]);
+            hn::Store(noZero, du, &tile[j][k + lanes]);
+            continue;
+          }
+        }
         VU sums[3][2];
         WindowSums<kHighWeights>(setup, red, green, blue, k, sums);
         for (int v = 0; v < 2; ++v) {

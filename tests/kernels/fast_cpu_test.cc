@@ -176,11 +176,18 @@ std::vector<uint32_t> weightsOf(Weights kind, int32_t radius, std::mt19937& rand
   return w;
 }
 
-std::vector<uint32_t> imageOf(int32_t rows, int32_t columns, std::mt19937& random) {
+// Keyed-out pixels (alpha 0, which the vertical pass mixes) either scattered
+// at random or in bands, as keyed images have them: long opaque stretches
+// beside long transparent ones.
+std::vector<uint32_t> imageOf(int32_t rows, int32_t columns, bool bands, std::mt19937& random) {
   std::vector<uint32_t> image(static_cast<size_t>(rows) * columns);
-  for (uint32_t& p : image) {
-    p = static_cast<uint32_t>(random());
-    if (random() % 2 == 0) p &= 0x00FFFFFFu;  // keyed out: the vertical pass mixes these
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c) {
+      uint32_t& p = image[static_cast<size_t>(r) * columns + c];
+      p = static_cast<uint32_t>(random());
+      const bool keyedOut = bands ? (r / 5 + c / 37) % 3 == 0 : random() % 2 == 0;
+      if (keyedOut) p &= 0x00FFFFFFu;
+    }
   }
   return image;
 }
@@ -215,7 +222,7 @@ TEST_P(FastCpuForms, MatchTheElementFunctionsOnRandomCases) {
     c.extent = c.sourceColumns;
     const Weights kind = kinds[random() % std::size(kinds)];
     c.weights = weightsOf(kind, c.radius, random);
-    c.source = imageOf(c.sourceRows, c.sourceColumns, random);
+    c.source = imageOf(c.sourceRows, c.sourceColumns, n % 3 == 2, random);
     // Output coordinates: x runs over source rows, y over source columns.
     // Regions: whole, touching one or two edges, inside, one element.
     const int32_t X = c.sourceRows, Y = c.sourceColumns;
@@ -262,7 +269,7 @@ TEST_P(FastCpuForms, ArgumentsTheVectorsDoNotTakeStillGiveTheElementFunctionsWor
       c.extent = c.sourceColumns + v.extentChange;
       const int32_t tapRadius = v.radius < 0 || v.radius > 2000 ? 3 : v.radius;
       c.weights = weightsOf(Weights::Small, tapRadius, random);
-      c.source = imageOf(c.sourceRows, c.sourceColumns, random);
+      c.source = imageOf(c.sourceRows, c.sourceColumns, false, random);
       c.domain = {0, 0, c.sourceRows, c.sourceColumns};
       c.fillColor = 0x00405060;
       c.mix = 700;

@@ -56,11 +56,12 @@ def main():
     path = sys.argv[1]
     output = sys.argv[2] if len(sys.argv) > 2 else "docs/performance.png"
     runs = load(path)
-    fig, (left, right) = plt.subplots(1, 2, figsize=(12, 4.8))
+    fig, (left, right) = plt.subplots(1, 2, figsize=(12, 6))
 
     for label, families, style in [
-        ("ours (CPU backend), whole call", {"BM_Ours", "BM_OursRadiusSweep"}, "o-"),
+        ("ours (CPU backend), whole call, scattered keying", {"BM_Ours", "BM_OursRadiusSweep"}, "o-"),
         ("ours, without host preparation", {"BM_OursPipeline"}, "^-"),
+        ("ours, frame keyed as one disc", {"BM_OursDisc"}, "v-"),
         ("OpenCV GaussianBlur", {"BM_OpenCvGaussianBlur", "BM_OpenCvGaussianBlurRadiusSweep"}, "s--"),
         ("OpenCV sepFilter2D", {"BM_OpenCvSepFilter2D"}, "d:"),
     ]:
@@ -78,7 +79,7 @@ def main():
     left.set_yscale("log")
     left.set_title("time against radius (all threads)")
     left.grid(True, which="both", alpha=0.3)
-    left.legend(fontsize=8)
+    left.legend(fontsize=8, loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=2)
 
     for label, family, style in [
         ("ours (CPU backend)", "BM_OursPixels", "o-"),
@@ -91,7 +92,7 @@ def main():
     right.set_ylabel("ms per call, radius 10")
     right.set_title("time against pixel count (all threads)")
     right.grid(True, alpha=0.3)
-    right.legend(fontsize=8)
+    right.legend(fontsize=8, loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=2)
 
     fig.tight_layout()
     fig.savefig(output, dpi=110)

@@ -221,9 +221,10 @@ HWY_INLINE void Transpose8x8(D8 d, hn::Vec<D8> rows[8]) {
 }
 
 // Hands each output run its column of the tile. Whole 8x8 blocks are
-// transposed in registers; a run whose 64-byte piece starts a cache line
-// gets it with streaming stores, which skip reading the line first (each run
-// lies in another page, so those reads would miss).
+// transposed in registers; a run whose piece of a full tile (kTileRows
+// words, whole cache lines) starts a cache line gets it with streaming
+// stores, which skip reading the lines first (each run lies in another page,
+// so those reads would miss).
 template <int32_t kColumns>
 HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kColumns], int32_t tileRows,
                                  const Chunk& chunk, int32_t j0) {
@@ -358,9 +359,9 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
   int thousandShift;
   magicFor(1000, thousandMultiplier, thousandShift);
   const VU byThousand = hn::Set(du, thousandMultiplier);
-  // Where a vector's windows are whole and sums never negative, its means
-  // lie in 0 .. 255, and a mix in 0 .. 1000 keeps the mixed value within
-  // the range of the short division by 1000.
+  // Where sums are never negative and no lane of a vector divides by 0, its
+  // means lie in 0 .. 255, and a mix in 0 .. 1000 keeps the mixed value
+  // within the range of the short division by 1000.
   const bool smallMix = setup.nonNegativeSums && setup.mix >= 0 && setup.mix <= 1000;
   const VU smallThousandthMultiplier = hn::Set(du, kThousandthMultiplier);
 

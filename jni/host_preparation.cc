@@ -24,12 +24,6 @@ void fillTransparent(uint32_t* row, int32_t count, uint32_t fill) {
   }
 }
 
-void fillRow(const BlurCall& call, int32_t* transposed, int32_t row) {
-  for (int32_t c = call.left; c < call.right; ++c) {
-    transposed[static_cast<size_t>(c) * call.height + row] = call.fillColor;
-  }
-}
-
 }  // namespace
 
 void prepareImage(const BlurCall& call, int32_t* pixels) {
@@ -63,8 +57,14 @@ void prepareWorkArray(const BlurCall& call, int32_t* transposed) {
   if (call.left >= call.right) return;
   int32_t rLo = kernels::wrapSub(call.top, call.radius);
   if (rLo < 0) rLo = 0;
-  for (int32_t r = rLo; r < call.top; ++r) fillRow(call, transposed, r);
   int32_t rHi = kernels::wrapAdd(call.bottom, call.radius);
   if (call.height < rHi) rHi = call.height;
-  for (int32_t r = call.bottom; r < rHi; ++r) fillRow(call, transposed, r);
+  // Column by column: a work-array row is an image column, so the margin
+  // rows of one column lie side by side, while one margin row across all
+  // columns would touch a cache line per column.
+  for (int32_t c = call.left; c < call.right; ++c) {
+    int32_t* column = transposed + static_cast<size_t>(c) * call.height;
+    if (rLo < call.top) std::fill(column + rLo, column + call.top, call.fillColor);
+    if (call.bottom < rHi) std::fill(column + call.bottom, column + rHi, call.fillColor);
+  }
 }

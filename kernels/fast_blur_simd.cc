@@ -220,34 +220,40 @@ HWY_INLINE void Transpose8x8(D8 d, hn::Vec<D8> rows[8]) {
   }
 }
 
-// Hands each output run its column of the tile. Whole 8x8 blocks are
-// transposed in registers; a run whose piece of a full tile (kTileRows
-// words, whole cache lines) starts a cache line gets it with streaming
-// stores, which skip reading the lines first (each run lies in another page,
-// so those reads would miss).
+// Hands each output run its column of the tile. Blocks of 8 runs by 8 rows
+// are transposed in registers; a run whose piece of the tile starts a cache
+// line gets each whole line of it with streaming stores, which skip reading
+// the line first (each run lies in another page, so those reads would
+// miss). Rows past the last whole block, and runs past the last group of 8,
+// are stored one word at a time.
 template <int32_t kColumns>
 HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kColumns], int32_t tileRows,
                                  const Chunk& chunk, int32_t j0) {
   int32_t k = 0;
   const hn::CappedTag<uint32_t, 8> d8;
-  if constexpr (hn::MaxLanes(d8) == 8 && kTileRows % 8 == 0) {
-    if (tileRows == kTileRows) {
-      for (; k + 8 <= chunk.m; k += 8) {
-        bool lineStart[8];
-        for (int i = 0; i < 8; ++i) lineStart[i] = reinterpret_cast<uintptr_t>(chunk.out[k + i] + j0) % 64 == 0;
-        for (int32_t j = 0; j < kTileRows; j += 8) {
-          hn::Vec<decltype(d8)> block[8];
-          for (int r = 0; r < 8; ++r) block[r] = hn::LoadU(d8, &tile[j + r][k]);
-          Transpose8x8(d8, block);
-          for (int i = 0; i < 8; ++i) {
-            uint32_t* out = chunk.out[k + i] + j0 + j;
-            if (lineStart[i]) {
-              hn::Stream(block[i], d8, out);
-            } else {
-              hn::StoreU(block[i], d8, out);
-            }
+  if constexpr (hn::MaxLanes(d8) == 8) {
+    const int32_t blockRows = tileRows / 8 * 8;
+    // Rows whose 64-byte lines this tile writes whole: two blocks each.
+    const int32_t lineRows = tileRows / 16 * 16;
+    for (; blockRows > 0 && k + 8 <= chunk.m; k += 8) {
+      bool lineStart[8];
+      for (int i = 0; i < 8; ++i) lineStart[i] = reinterpret_cast<uintptr_t>(chunk.out[k + i] + j0) % 64 == 0;
+      for (int32_t j = 0; j < blockRows; j += 8) {
+        hn::Vec<decltype(d8)> block[8];
+        for (int r = 0; r < 8; ++r) block[r] = hn::LoadU(d8, &tile[j + r][k]);
+        Transpose8x8(d8, block);
+        for (int i = 0; i < 8; ++i) {
+          uint32_t* out = chunk.out[k + i] + j0 + j;
+          if (lineStart[i] && j < lineRows) {
+            hn::Stream(block[i], d8, out);
+          } else {
+            hn::StoreU(block[i], d8, out);
           }
         }
+      }
+      for (int i = 0; i < 8; ++i) {
+        uint32_t* out = chunk.out[k + i] + j0;
+        for (int32_t j = blockRows; j < tileRows; ++j) out[j] = tile[j][k + i];
       }
     }
   }

@@ -2,6 +2,7 @@
 // ARGB frame (a third of the pixels transparent, scattered at random unless
 // the name says Disc; region the whole frame; integer Gaussian weights):
 //   Ours      the pipeline driver on the "cpu" backend, as a blur call runs
+//             (OursCal: on the "cal" backend)
 //   Literal   a plain single-threaded transcription of the element functions
 //             and their gather reads, with the call's copies
 //   OpenCV    GaussianBlur and sepFilter2D on 8UC4 with the same kernel
@@ -74,9 +75,10 @@ void setCounters(benchmark::State& state, const Frame& f) {
 // `timePreparation` off leaves the host preparation (single-threaded code
 // of the entry point) out of the time, to show what the runtime itself takes.
 void runOurs(benchmark::State& state, int32_t width, int32_t height, int32_t radius, int64_t threads,
-             bool timePreparation = true, bench::Keying keying = bench::Keying::Scattered) {
+             bool timePreparation = true, bench::Keying keying = bench::Keying::Scattered,
+             const char* backend = "cpu") {
   const Threads limit(threads);
-  brook::Runtime::getInstance()->selectBackend("cpu");
+  brook::Runtime::getInstance()->selectBackend(backend);
   const Frame& f = frameOf(width, height, radius, keying);
   std::vector<int32_t> pixels(f.pixels.size()), transposed(f.transposed.size());
   const BlurCall call{radius, width, height, 0, 0, height, width, kFillColor, kMix};
@@ -107,6 +109,15 @@ void BM_OursPixels(benchmark::State& state) {
   runOurs(state, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 10, 0);
 }
 void BM_OursSmall(benchmark::State& state) { runOurs(state, 64, 64, static_cast<int32_t>(state.range(0)), 0); }
+// The "cal" backend (pass programs compiled to native code) on the same frames.
+void BM_OursCal(benchmark::State& state) {
+  runOurs(state, 3840, 2160, static_cast<int32_t>(state.range(0)), state.range(1), true, bench::Keying::Scattered,
+          "cal");
+}
+void BM_OursCalPixels(benchmark::State& state) {
+  runOurs(state, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 10, 0, true,
+          bench::Keying::Scattered, "cal");
+}
 // The transparent third as one disc.
 void BM_OursDisc(benchmark::State& state) {
   runOurs(state, 3840, 2160, static_cast<int32_t>(state.range(0)), state.range(1), true, bench::Keying::Disc);
@@ -375,6 +386,8 @@ void pixelSweep(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Ours)->Apply(radiiAndThreads);
 BENCHMARK(BM_OursDisc)->Apply(radiiAndThreads);
+BENCHMARK(BM_OursCal)->Args({3, 0})->Args({10, 0})->Args({50, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OursCalPixels)->Apply(pixelSweep);
 BENCHMARK(BM_OursPipeline)->Apply(radiiAndThreads);
 BENCHMARK(BM_Ours)->Name("BM_OursRadiusSweep")->Apply(radiusSweep);
 BENCHMARK(BM_OursPixels)->Apply(pixelSweep);

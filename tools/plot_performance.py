@@ -62,6 +62,7 @@ def main():
         ("ours (CPU backend), whole call, scattered keying", {"BM_Ours", "BM_OursRadiusSweep"}, "o-"),
         ("ours, without host preparation", {"BM_OursPipeline"}, "^-"),
         ("ours, frame keyed as one disc", {"BM_OursDisc"}, "v-"),
+        ('ours, "cal" backend (compiled pass programs)', {"BM_OursCal"}, "P-"),
         ("OpenCV GaussianBlur", {"BM_OpenCvGaussianBlur", "BM_OpenCvGaussianBlurRadiusSweep"}, "s--"),
         ("OpenCV sepFilter2D", {"BM_OpenCvSepFilter2D"}, "d:"),
     ]:
@@ -83,6 +84,7 @@ def main():
 
     for label, family, style in [
         ("ours (CPU backend)", "BM_OursPixels", "o-"),
+        ('ours, "cal" backend', "BM_OursCalPixels", "P-"),
         ("OpenCV GaussianBlur", "BM_OpenCvGaussianBlurPixels", "s--"),
     ]:
         xs, ys = series(runs, {family}, "pixels")

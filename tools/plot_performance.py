@@ -90,10 +90,14 @@ def main():
         xs, ys = series(runs, {family}, "pixels")
         if xs:
             right.plot([x / 1e6 for x in xs], ys, style, label=label)
+    # Both axes logarithmic: the backends differ eightfold, and a cost
+    # linear in pixels shows as a line of slope one.
+    right.set_xscale("log")
+    right.set_yscale("log")
     right.set_xlabel("megapixels")
     right.set_ylabel("ms per call, radius 10")
     right.set_title("time against pixel count (all threads)")
-    right.grid(True, alpha=0.3)
+    right.grid(True, which="both", alpha=0.3)
     right.legend(fontsize=8, loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=2)
 
     fig.tight_layout()

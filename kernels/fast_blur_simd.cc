@@ -136,17 +136,9 @@ void magicFor(uint32_t d, uint32_t& multiplier, int& shift) {
   shift = l - 1;
 }
 
-// The high 32 bits of each lane's 64-bit product with a uniform multiplier.
+// The high 32 bits of each lane's 64-bit product with its multiplier (the
+// same in every lane or one per lane).
 HWY_INLINE VU MulHigh(VU n, VU multiplier) {
-  const DU du;
-  const hn::Repartition<uint64_t, DU> d64;
-  const auto even = hn::MulEven(n, multiplier);
-  const auto odd = hn::MulEven(hn::BitCast(du, hn::ShiftRight<32>(hn::BitCast(d64, n))), multiplier);
-  return hn::OddEven(hn::BitCast(du, odd), hn::BitCast(du, hn::ShiftRight<32>(even)));
-}
-
-// The high 32 bits of each lane's 64-bit product with its own multiplier.
-HWY_INLINE VU MulHighLanes(VU n, VU multiplier) {
   const DU du;
   const hn::Repartition<uint64_t, DU> d64;
   const auto even = hn::MulEven(n, multiplier);
@@ -158,7 +150,7 @@ HWY_INLINE VU MulHighLanes(VU n, VU multiplier) {
 // n / d for dividends below 2^31 with a divisor per lane: the multiply of
 // magicFor31Bits for d >= 2, n itself for d = 1, 0xFFFFFFFF for d = 0.
 HWY_INLINE VU LaneQuotient(VU n, VU multiplier, VU shift, VU one, VU zero) {
-  const VU q = hn::IfThenElse(hn::MaskFromVec(one), n, hn::operator>>(MulHighLanes(n, multiplier), shift));
+  const VU q = hn::IfThenElse(hn::MaskFromVec(one), n, hn::operator>>(MulHigh(n, multiplier), shift));
   return hn::Or(q, zero);
 }
 
@@ -226,8 +218,7 @@ HWY_INLINE void Transpose8x8(D8 d, hn::Vec<D8> rows[8]) {
 // the line first (each run lies in another page, so those reads would
 // miss). Rows past the last whole block, and runs past the last group of 8,
 // are stored one word at a time.
-template <int32_t kColumns>
-HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kColumns], int32_t tileRows,
+HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns], int32_t tileRows,
                                  const Chunk& chunk, int32_t j0) {
   int32_t k = 0;
   const hn::CappedTag<uint32_t, 8> d8;

@@ -3,16 +3,14 @@
 
 #include <array>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
 
 #include "jni/argument_checks.h"
 #include "jni/blur_call.h"
 #include "jni/critical_pins.h"
-#include "jni/host_preparation.h"
 #include "jni/java_exceptions.h"
-#include "pipeline/blur_pipeline.h"
+#include "jni/pinned_blur.h"
 #include "pipeline/error_record.h"
 #include "tessaly_mattegen_filters_SingleSource765KeyFilter.h"
 
@@ -20,28 +18,21 @@ namespace {
 
 constexpr jint kMaxRadius = 100;
 
-// Blur calls share the kernels' domain holders and argument lists, so they
-// run one at a time. The lock is taken only after the arguments passed their
-// checks and before pinning, so no thread waits while holding pinned arrays.
-std::mutex blurCallLock;
-
 int64_t lengthOf(JNIEnv* env, jintArray array) {
   return array == nullptr ? -1 : int64_t{env->GetArrayLength(array)};
 }
 
-// Pins, prepares, runs and releases; returns the pipeline's record, which
-// the caller turns into an exception once the arrays are released.
-void pinAndRun(ErrorRecord& record, const BlurCall& call, JNIEnv* env, jintArray weights,
+// Pins, prepares, runs and releases; the pipeline's record is left for the
+// caller to turn into an exception once the arrays are released. Returns
+// false when the VM could not pin an array: nothing was changed, and the
+// VM's exception is pending, so the caller must return at once. Everything
+// a call writes is its own, so calls on different threads run side by side.
+bool pinAndRun(ErrorRecord& record, const BlurCall& call, JNIEnv* env, jintArray weights,
                jintArray pixels, jintArray transposed) {
-  const std::lock_guard lock(blurCallLock);
   const CriticalPins<3> pins(env, {weights, pixels, transposed});
-  int32_t* pinnedPixels = pins.address(1);
-  int32_t* pinnedTransposed = pins.address(2);
-  if (pinnedPixels != nullptr) prepareImage(call, pinnedPixels);
-  if (pinnedTransposed != nullptr) prepareWorkArray(call, pinnedTransposed);
-  runBlurPipeline(record, call.radius, pins.address(0), pinnedPixels, pinnedTransposed,
-                  call.width, call.height, call.top, call.left, call.bottom, call.right,
-                  call.fillColor, call.mix);
+  if (pins.failed()) return false;
+  runPinnedBlur(record, call, pins.address(0), pins.address(1), pins.address(2));
+  return true;
 }
 
 }  // namespace
@@ -61,7 +52,7 @@ extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_filters_SingleSource765K
     }
     ErrorRecord record;
     record.env = env;
-    pinAndRun(record, call, env, weights, pixels, transposed);
+    if (!pinAndRun(record, call, env, weights, pixels, transposed)) return;
     if (record.code != 0) throwStreamException(record);
   } catch (const std::bad_alloc&) {
     // The pins were released while the exception left pinAndRun.

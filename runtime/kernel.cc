@@ -128,20 +128,20 @@ Kernel::Kernel(const void* const* backendTable, KernelType /*type*/) {
 Kernel::~Kernel() = default;
 
 void Kernel::PushConstant(ConstImpl* constant) {
-  pushed_.push_back({RunArgument::Kind::Constant, constant, nullptr});
+  pushed_.local().push_back({RunArgument::Kind::Constant, constant, nullptr});
 }
 
 void Kernel::PushGatherStream(StreamImpl* stream) {
-  pushed_.push_back({RunArgument::Kind::Gather, nullptr, stream});
+  pushed_.local().push_back({RunArgument::Kind::Gather, nullptr, stream});
 }
 
 void Kernel::PushOutput(StreamImpl* stream) {
-  pushed_.push_back({RunArgument::Kind::Output, nullptr, stream});
+  pushed_.local().push_back({RunArgument::Kind::Output, nullptr, stream});
 }
 
 void Kernel::run(const ArgumentInfo& info) {
   RunPlan plan;
-  if (!planRun(std::exchange(pushed_, {}), info, plan)) return;
+  if (!planRun(std::exchange(pushed_.local(), {}), info, plan)) return;
 
   if (testing::injectedRunFault(plan)) return;
 

@@ -1,5 +1,8 @@
 // A kernel object: the backend table of a kernel, its pushed arguments, and
-// the run that dispatches to the backend the runtime has chosen.
+// the run that dispatches to the backend the runtime has chosen. One object
+// serves every thread: the backend table and the "cal" programs are only read
+// after they are made, and the pushed arguments are kept per thread, so runs
+// on different threads go on at the same time.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 
 #include "runtime/cpu/cpu_kernel_context.h"
 #include "runtime/kernel_interface.h"
+#include "runtime/per_thread.h"
 #include "runtime/run_plan.h"
 
 namespace brook {
@@ -29,21 +33,23 @@ class Kernel {
   Kernel(const Kernel&) = delete;
   Kernel& operator=(const Kernel&) = delete;
 
-  // Arguments of the next run, one per call, in argument index order.
+  // Arguments of the calling thread's next run, one per call, in argument
+  // index order.
   void PushConstant(ConstImpl* constant);
   void PushGatherStream(StreamImpl* stream);
   void PushOutput(StreamImpl* stream);
   // Forgets the arguments pushed since the last run, for a launch that is
   // abandoned before its run.
-  void discardArguments() { std::vector<RunArgument>().swap(pushed_); }
+  void discardArguments() { std::vector<RunArgument>().swap(pushed_.local()); }
 
-  // Runs the kernel over the record's domain with the arguments pushed since
-  // the previous run, on the runtime's backend, and returns when every output
-  // element inside the domain is stored. Failures are set on the streams.
+  // Runs the kernel over the record's domain with the arguments the calling
+  // thread pushed since its previous run, on the runtime's backend, and
+  // returns when every output element inside the domain is stored. Failures
+  // are set on the streams.
   void run(const ArgumentInfo& info);
 
  private:
-  std::vector<RunArgument> pushed_;
+  PerThread<std::vector<RunArgument>> pushed_;
   CpuRangeWorker cpuWorker_ = nullptr;
   std::unique_ptr<CalKernel> cal_;
 };

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "runtime/brook_types.h"
+#include "runtime/per_thread.h"
 
 namespace brook {
 
@@ -13,7 +14,9 @@ class StreamImpl;
 
 // Holds the domain of a kernel's next run: offset and size in elements of the
 // output stream, x (column) and y (row). Its two words, the addresses of the
-// offset and the size, are what a run reads.
+// offset and the size, are what a run reads. The holder is shared, but each
+// thread sets and reads a domain of its own, so calls on different threads
+// never see each other's domains.
 class KernelInterface {
  public:
   KernelInterface() = default;
@@ -21,15 +24,19 @@ class KernelInterface {
   KernelInterface(const KernelInterface&) = delete;
   KernelInterface& operator=(const KernelInterface&) = delete;
 
-  void domainOffset(uint4 offset) { offset_ = offset; }
-  void domainSize(uint4 size) { size_ = size; }
+  void domainOffset(uint4 offset) { words_.local().offset = offset; }
+  void domainSize(uint4 size) { words_.local().size = size; }
 
-  const uint4* offsetWord() const { return &offset_; }
-  const uint4* sizeWord() const { return &size_; }
+  // The calling thread's words; valid while the thread lives.
+  const uint4* offsetWord() const { return &words_.local().offset; }
+  const uint4* sizeWord() const { return &words_.local().size; }
 
  private:
-  uint4 offset_;
-  uint4 size_;
+  struct DomainWords {
+    uint4 offset;
+    uint4 size;
+  };
+  PerThread<DomainWords> words_;
 };
 
 // Everything one run needs besides the pushed arguments: the arguments by

@@ -4,8 +4,8 @@
 
 #include "jni/blur_call.h"
 #include "jni/host_preparation.h"
+#include "jni/pinned_blur.h"
 #include "kernels/launch.h"
-#include "pipeline/blur_pipeline.h"
 #include "pipeline/stream_handle.h"
 
 namespace testsupport {
@@ -21,11 +21,7 @@ uint4 pair(int32_t x, int32_t y) { return {static_cast<uint32_t>(x), static_cast
 
 PipelineRun runPipeline(const BlurCase& c) {
   PipelineRun run{{}, c.pixels, c.transposed};
-  const BlurCall call = callOf(c);
-  prepareImage(call, run.pixels.data());
-  prepareWorkArray(call, run.transposed.data());
-  runBlurPipeline(run.record, c.radius, c.weights.data(), run.pixels.data(), run.transposed.data(),
-                  c.width, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix);
+  runPinnedBlur(run.record, callOf(c), c.weights.data(), run.pixels.data(), run.transposed.data());
   return run;
 }
 

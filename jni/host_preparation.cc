@@ -1,12 +1,10 @@
 #include "jni/host_preparation.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cstddef>
 
 #include "kernels/int32_arithmetic.h"
+#include "runtime/worker_pool.h"
 
 namespace {
 
@@ -49,8 +47,7 @@ void prepareImage(const BlurCall& call, int32_t* pixels) {
     return;
   }
   const int32_t grainRows = std::max<int32_t>(1, kParallelPixels / 2 / rowPixels);
-  tbb::parallel_for(tbb::blocked_range<int32_t>(call.top, call.bottom, grainRows),
-                    [&](const tbb::blocked_range<int32_t>& rows) { prepareRows(rows.begin(), rows.end()); });
+  brook::parallelRanges(call.top, call.bottom, grainRows, prepareRows);
 }
 
 void prepareWorkArray(const BlurCall& call, int32_t* transposed) {

@@ -1,13 +1,11 @@
 #include "runtime/stream_impl.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
 #include "runtime/testing/fault_hook.h"
+#include "runtime/worker_pool.h"
 
 namespace brook {
 namespace {
@@ -22,9 +20,9 @@ void copyElements(uint32_t* to, const uint32_t* from, size_t count) {
     return;
   }
   const size_t blocks = (count + kCopyBlockElements - 1) / kCopyBlockElements;
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, blocks), [&](const tbb::blocked_range<size_t>& r) {
-    const size_t first = r.begin() * kCopyBlockElements;
-    const size_t end = std::min(count, r.end() * kCopyBlockElements);
+  parallelRanges(size_t{0}, blocks, size_t{1}, [&](size_t firstBlock, size_t endBlock) {
+    const size_t first = firstBlock * kCopyBlockElements;
+    const size_t end = std::min(count, endBlock * kCopyBlockElements);
     std::memcpy(to + first, from + first, (end - first) * sizeof(uint32_t));
   });
 }

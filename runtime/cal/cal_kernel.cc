@@ -1,5 +1,6 @@
 #include "runtime/cal/cal_kernel.h"
 
+#include <mutex>
 #include <string>
 
 #include "runtime/brook_types.h"
@@ -13,6 +14,15 @@
 
 namespace brook {
 namespace {
+
+// Compilations happen one at a time: the compiler sets up process-wide state
+// of its own on first use (its target registry, its view of the process's
+// symbols), and each program is compiled once, so the lock is held only
+// while a program is made, never while one runs.
+std::mutex& compilerLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 void failRun(const RunPlan& plan, BRerror code, const std::string& text) {
   plan.failAll(code, ("Kernel Run : " + text + "\n").c_str());
@@ -59,7 +69,10 @@ const CompiledPass& CalKernel::compiled(size_t technique) {
     if (result.ok()) {
       slot.program = std::move(result).value();
       // A program the compiler cannot handle runs on the executor.
-      if (nativeCodeEnabled()) slot.native = il::jit::compile(*slot.program).program;
+      if (nativeCodeEnabled()) {
+        const std::lock_guard guard(compilerLock());
+        slot.native = il::jit::compile(*slot.program).program;
+      }
     } else {
       const il::AssembleError& e = result.error();
       slot.error = "pass \"" + pass.name() + "\" does not assemble: " + e.message() + " at '" +

@@ -1,8 +1,5 @@
 #include "runtime/cal/domain_runner.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 
 #include "runtime/il/batch.h"
 #include "runtime/stream_impl.h"
+#include "runtime/worker_pool.h"
 
 namespace brook {
 namespace {
@@ -82,8 +80,7 @@ il::RunStatus runOverDomain(const il::Program& program, const il::jit::CompiledP
   if (count <= grain) {
     runElements(0, count);
   } else {
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, grain),
-                      [&](const tbb::blocked_range<size_t>& r) { runElements(r.begin(), r.end()); });
+    parallelRanges(size_t{0}, count, grain, runElements);
   }
   return static_cast<il::RunStatus>(failure.load());
 }

@@ -1,7 +1,5 @@
 #include "runtime/cpu/cpu_backend.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "runtime/const_impl.h"
 #include "runtime/cpu/indexof.h"
 #include "runtime/stream_impl.h"
+#include "runtime/worker_pool.h"
 
 namespace brook {
 namespace {
@@ -128,10 +127,10 @@ void runOnCpu(CpuRangeWorker worker, const RunPlan& plan) {
   const int32_t ranges = (rows + rangeRows - 1) / rangeRows;
   // One task per range, taken dynamically: a pass suffers badly from one
   // busy core if work is handed out in fixed shares.
-  tbb::parallel_for(
-      tbb::blocked_range<int32_t>(0, ranges, 1),
-      [&](const tbb::blocked_range<int32_t>& r) {
-        for (int32_t range = r.begin(); range < r.end(); ++range) {
+  parallelRanges(
+      0, ranges, 1,
+      [&](int32_t first, int32_t end) {
+        for (int32_t range = first; range < end; ++range) {
           const int32_t firstRow = range * rangeRows;
           const int32_t endRow = std::min(rows, firstRow + rangeRows);
           runRange(firstRow * rowLength, endRow * rowLength);

@@ -1,8 +1,13 @@
 // Test-only native methods of tessaly.mattegen.testing.RuntimeFaults, present
 // only in the testing build of the library: they arm the runtime's fault hook
-// so that Java tests can see every stream failure reach them.
+// so that Java tests can see every stream failure reach them, and switch the
+// backend while calls run.
+//
+// The hook counts streams and runs over the whole process, so a test that
+// arms it must make one call at a time while it is armed.
 #include <jni.h>
 
+#include "runtime/runtime.h"
 #include "runtime/testing/fault_hook.h"
 
 extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_arm(
@@ -33,4 +38,11 @@ extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_di
 extern "C" JNIEXPORT jlong JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_liveStreams(JNIEnv*,
                                                                                            jclass) {
   return static_cast<jlong>(brook::testing::liveStreamCount());
+}
+
+extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_useBackend(
+    JNIEnv*, jclass, jboolean cal, jint maxRowLength) {
+  brook::Runtime& runtime = *brook::Runtime::getInstance();
+  runtime.selectBackend(cal ? "cal" : "cpu");
+  if (maxRowLength > 0) runtime.setMaxRowLength(static_cast<uint32_t>(maxRowLength));
 }

@@ -5,7 +5,12 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Random;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import org.junit.jupiter.api.Test;
 import tessaly.mattegen.filters.SingleSource765KeyFilter;
 import tessaly.mattegen.gpgpu.ATIStreamException;
@@ -48,10 +53,54 @@ class HostileArgumentsTest {
         return a == null ? null : a.clone();
     }
 
+    /** How the calls of one run of hostile calls ended. */
+    private record Tally(int results, int refused, int streamFailures, int checked) {
+        Tally plus(Tally o) {
+            return new Tally(results + o.results, refused + o.refused, streamFailures + o.streamFailures,
+                    checked + o.checked);
+        }
+
+        int calls() {
+            return results + refused + streamFailures;
+        }
+    }
+
     @Test
     void aHundredThousandHostileCallsEndCleanly() {
         long seed = Long.getLong("hostile.seed", 20261222L);
         int calls = Integer.getInteger("hostile.calls", 100_000);
+        Tally tally = hostileCalls(seed, calls);
+        System.out.printf("hostile calls: %d (%d results, %d checked against the model, %d refused, %d stream failures)%n",
+                calls, tally.results(), tally.checked(), tally.refused(), tally.streamFailures());
+        assertEquals(calls, tally.calls());
+        assertTrue(tally.refused() > 0 && tally.results() > 0 && tally.streamFailures() > 0 && tally.checked() > 0);
+    }
+
+    @Test
+    void hostileCallsFromSeveralThreadsAtOnceEndCleanly() throws Exception {
+        long seed = Long.getLong("hostile.seed", 20261222L);
+        int threads = 8;
+        int perThread = Integer.getInteger("hostile.calls", 100_000) / 10;
+        ExecutorService pool = Executors.newFixedThreadPool(threads);
+        try {
+            List<Future<Tally>> tallies = new ArrayList<>();
+            for (int t = 0; t < threads; t++) {
+                final long threadSeed = seed + 7919L * (t + 1);
+                tallies.add(pool.submit(() -> hostileCalls(threadSeed, perThread)));
+            }
+            Tally total = new Tally(0, 0, 0, 0);
+            for (Future<Tally> t : tallies) {
+                total = total.plus(t.get());
+            }
+            assertEquals(threads * perThread, total.calls());
+            assertTrue(total.refused() > 0 && total.results() > 0 && total.streamFailures() > 0 && total.checked() > 0);
+        } finally {
+            pool.shutdownNow();
+        }
+    }
+
+    /** Makes `calls` hostile calls from the seed, checking each as it ends. */
+    private Tally hostileCalls(long seed, int calls) {
         Random random = new Random(seed);
         int results = 0;
         int refused = 0;
@@ -111,10 +160,7 @@ class HostileArgumentsTest {
                 fail("call " + call + " ended with " + t);
             }
         }
-        System.out.printf("hostile calls: %d (%d results, %d checked against the model, %d refused, %d stream failures)%n",
-                calls, results, checked, refused, streamFailures);
-        assertEquals(calls, results + refused + streamFailures);
-        assertTrue(refused > 0 && results > 0 && streamFailures > 0 && checked > 0);
+        return new Tally(results, refused, streamFailures, checked);
     }
 
     /** Every window of every clipped position has a positive weight sum (all weights positive). */

@@ -60,10 +60,26 @@ class SoakTest {
     @Test
     void sequentialAndConcurrentCallsStayCorrectAndDoNotGrow() throws Exception {
         int sequential = Integer.getInteger("soak.sequential", 10_000);
-        int threads = 8;
+        int threads = Integer.getInteger("soak.threads", 15);
         int perThread = Integer.getInteger("soak.perThread", 1_000);
         for (int i = 0; i < 300; i++) {
             assertTrue(oneCall(-i));  // warm-up: pools, per-thread scratch, compiled code
+        }
+        ExecutorService pool = Executors.newFixedThreadPool(threads);
+        // The pool's threads warm up too: each keeps scratch and an allocator arena.
+        List<Future<Boolean>> warm = new ArrayList<>();
+        for (int t = 0; t < threads; t++) {
+            final long base = -1_000_000L * (t + 1);
+            warm.add(pool.submit(() -> {
+                boolean good = true;
+                for (int i = 0; i < 100; i++) {
+                    good &= oneCall(base - i);
+                }
+                return good;
+            }));
+        }
+        for (Future<Boolean> w : warm) {
+            assertTrue(w.get());
         }
         System.gc();
         long before = residentKib();
@@ -71,7 +87,6 @@ class SoakTest {
         for (int i = 0; i < sequential; i++) {
             assertTrue(oneCall(i), "sequential call " + i);
         }
-        ExecutorService pool = Executors.newFixedThreadPool(threads);
         try {
             List<Future<Integer>> wrong = new ArrayList<>();
             for (int t = 0; t < threads; t++) {

@@ -1,8 +1,9 @@
 package tessaly.mattegen.testing;
 
 /**
- * Arms the native runtime's fault hook; present only in the testing build of the
- * library. Streams are named by their order of creation after arming (1 = weights,
+ * Arms the native runtime's fault hook, and switches its backend; present only in
+ * the testing build of the library. The hook counts over the whole process: while it
+ * is armed, make one call at a time. Streams are named by their order of creation after arming (1 = weights,
  * 2 = image, 3 = transposed in a blur call), runs by their order (1 = first pass).
  */
 public final class RuntimeFaults {
@@ -21,6 +22,15 @@ public final class RuntimeFaults {
 
     /** Clears every armed fault. */
     public static native void disarm();
+
+    /**
+     * Makes the following kernel runs, of every thread, use the "cal" or the "cpu"
+     * backend; runs already going on finish where they started.
+     *
+     * @param cal true for the "cal" backend
+     * @param maxRowLength the longest buffer row the "cal" backend lays out; 0 keeps the current one
+     */
+    public static native void useBackend(boolean cal, int maxRowLength);
 
     /** Streams alive in the native runtime right now. */
     public static native long liveStreams();

@@ -59,9 +59,15 @@ public final class ThreadScalingBench {
         for (int t = 0; t < threads; t++) {
             callers.add(new Caller(width, height));
         }
-        CyclicBarrier start = new CyclicBarrier(threads + 1);
-        AtomicLong calls = new AtomicLong();
         long[] deadline = new long[1];
+        long[] begin = new long[1];
+        // The clock starts once every thread has made its untimed first call;
+        // the barrier publishes the deadline to all of them.
+        CyclicBarrier start = new CyclicBarrier(threads + 1, () -> {
+            begin[0] = System.nanoTime();
+            deadline[0] = begin[0] + (long) (seconds * 1e9);
+        });
+        AtomicLong calls = new AtomicLong();
         List<Thread> running = new ArrayList<>();
         for (Caller caller : callers) {
             Thread thread = new Thread(() -> {
@@ -81,15 +87,12 @@ public final class ThreadScalingBench {
             thread.start();
             running.add(thread);
         }
-        // The deadline is published by the barrier: every thread reads it after.
-        deadline[0] = System.nanoTime() + (long) (seconds * 1e9) + 50_000_000L;
-        long begin = System.nanoTime();
         start.await();
         for (Thread thread : running) {
             thread.join();
         }
         // Calls still running at the deadline finish after it: count the time they took.
-        return calls.get() / ((System.nanoTime() - begin) / 1e9);
+        return calls.get() / ((System.nanoTime() - begin[0]) / 1e9);
     }
 
     static double median(double[] values) {

@@ -3,7 +3,15 @@
 // items_per_second is calls per second of all threads together; compare a
 // row with the same image's one-thread row. Every call copies its input
 // frame first (a call blurs in place), in the one-thread rows too.
+//
+// The allocator's thresholds are fixed first: otherwise the main thread,
+// which runs the one-thread rows, hands the pages of a call's 256 KiB streams
+// back to the system after every call and faults them in again on the next
+// (about a third of a 256x256 call), while the other threads' allocator arenas
+// keep them; the rows would then compare allocators, not calls.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstring>
@@ -64,4 +72,12 @@ BENCHMARK(BM_CalCallsFromThreads)->Apply(calSizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

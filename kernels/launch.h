@@ -16,6 +16,6 @@ void atiGaussianBlur_kernel1(int32_t radius, StreamHandle weights, StreamHandle 
 void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t height, int32_t fillColor, int32_t mix);
 
-// Domain holders, set before each launch.
+// Domain holders, set before each launch; each thread sets a domain of its own.
 brook::KernelInterface& atiGaussianBlur_kernel1_domain();
 brook::KernelInterface& atiGaussianBlur_kernel2_domain();

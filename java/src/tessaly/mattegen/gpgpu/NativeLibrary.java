@@ -1,13 +1,17 @@
 package tessaly.mattegen.gpgpu;
 
+import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.InputStreamReader;
 import java.io.OutputStream;
-import java.nio.file.FileSystems;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Locale;
 
 /**
@@ -19,15 +23,28 @@ import java.util.Locale;
  *       installed or freshly built library always wins;</li>
  *   <li>the jar that holds this class, at {@link #resourcePath()}
  *       ({@code /native/<os>-<arch>/<mapped name>}, for example
- *       {@code /native/linux-x86_64/libmattegen_atistream.so}). The resource is copied to a
- *       file in a new directory under {@code java.io.tmpdir} that only the current user may
- *       read, loaded with {@link System#load(String)}, and both are deleted when the JVM
- *       exits.</li>
+ *       {@code /native/linux-x86_64/libmattegen_atistream.so}), beside the shared libraries
+ *       it needs beyond the C and C++ runtime (listed in {@code bundled-libraries} there).
+ *       They are copied into a new directory that only the current user may enter, under
+ *       {@code java.io.tmpdir} or the directory named by the system property
+ *       {@value #EXTRACT_DIR_PROPERTY}, loaded with {@link System#load(String)}, and deleted
+ *       at once. The directory itself, with the lock file that marks it in use, goes when the
+ *       JVM exits; one that a killed or crashed JVM left behind is removed by the next load.</li>
  * </ol>
  */
 public final class NativeLibrary {
     /** The name passed to {@link System#loadLibrary(String)}. */
     public static final String NAME = "mattegen_atistream";
+
+    /**
+     * The system property that names the directory to extract the bundled library into,
+     * instead of {@code java.io.tmpdir}: for hosts whose temporary directory is mounted
+     * {@code noexec}, where no library can be loaded from it.
+     */
+    public static final String EXTRACT_DIR_PROPERTY = "tessaly.mattegen.native.extractDir";
+
+    /** The resource, beside the library, that lists the libraries extracted with it. */
+    static final String BUNDLED_LIST = "bundled-libraries";
 
     private static boolean loaded;
     private static String loadedFrom;
@@ -54,8 +71,8 @@ public final class NativeLibrary {
      * Tells where the library was loaded from.
      *
      * @return {@code "java.library.path"} when {@link System#loadLibrary(String)} found it,
-     *     the absolute path of the extracted file when it came from the jar, or {@code null}
-     *     when {@link #load()} has not succeeded yet
+     *     the absolute path it was extracted to when it came from the jar (the file itself is
+     *     deleted once loaded), or {@code null} when {@link #load()} has not succeeded yet
      */
     public static synchronized String loadedFrom() {
         return loadedFrom;
@@ -123,19 +140,40 @@ public final class NativeLibrary {
         } catch (UnsatisfiedLinkError e) {
             fromPath = e;
         }
+        Path base = extractionBase();
         Throwable fromJar;
         try {
-            return loadBundled(resource);
+            return loadBundled(resource, base);
         } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
             fromJar = e;
         }
         UnsatisfiedLinkError error = new UnsatisfiedLinkError("cannot load native library '" + name + "' ("
                 + System.mapLibraryName(name) + "): not on java.library.path="
                 + System.getProperty("java.library.path") + " (" + fromPath.getMessage()
-                + "), and the bundled copy at resource " + resource + " failed (" + describe(fromJar) + ")");
+                + "), and the bundled copy at resource " + resource + " extracted under " + base + " failed ("
+                + describe(fromJar) + ")" + noexecHint(fromJar, base));
         error.initCause(fromPath);
         error.addSuppressed(fromJar);
         throw error;
+    }
+
+    private static Path extractionBase() {
+        String chosen = System.getProperty(EXTRACT_DIR_PROPERTY);
+        return Paths.get(chosen != null && !chosen.isEmpty() ? chosen : System.getProperty("java.io.tmpdir"));
+    }
+
+    /**
+     * A directory mounted {@code noexec} lets the files be written but not mapped as code; the
+     * dynamic loader then reports a mapping or permission failure.
+     */
+    private static String noexecHint(Throwable failure, Path base) {
+        String message = String.valueOf(failure.getMessage());
+        if (!(failure instanceof UnsatisfiedLinkError) || !(message.contains("failed to map segment")
+                || message.contains("Operation not permitted") || message.contains("Permission denied"))) {
+            return "";
+        }
+        return "; if " + base + " does not allow executable files (mounted noexec), name a directory that does"
+                + " with -D" + EXTRACT_DIR_PROPERTY + "=<directory>";
     }
 
     private static String describe(Throwable t) {
@@ -143,49 +181,75 @@ public final class NativeLibrary {
         return message == null ? t.getClass().getSimpleName() : t.getClass().getSimpleName() + ": " + message;
     }
 
-    private static String loadBundled(String resource) throws IOException {
-        try (InputStream in = NativeLibrary.class.getResourceAsStream(resource)) {
-            if (in == null) {
-                throw new IOException("no such resource in " + codeSource());
+    private static String loadBundled(String resource, Path base) throws IOException {
+        String folder = resource.substring(0, resource.lastIndexOf('/') + 1);
+        String fileName = resource.substring(resource.lastIndexOf('/') + 1);
+        if (NativeLibrary.class.getResource(resource) == null) {
+            throw new IOException("no such resource in " + codeSource());
+        }
+        List<String> files = bundledLibraries(folder + BUNDLED_LIST);
+        files.add(fileName);
+        ExtractionDirectory directory = ExtractionDirectory.create(base);
+        Path library = directory.path().resolve(fileName);
+        boolean loadedOk = false;
+        List<Path> written = new ArrayList<>();
+        try {
+            for (String file : files) {
+                Path target = directory.path().resolve(file);
+                written.add(target);
+                extract(folder + file, target);
             }
-            Path directory = privateDirectory();
-            directory.toFile().deleteOnExit();
-            String fileName = resource.substring(resource.lastIndexOf('/') + 1);
-            Path file = directory.resolve(fileName);
-            // Registered before the copy so that a partly written file is removed as well;
-            // files registered later are deleted first, so the directory is empty by then.
-            file.toFile().deleteOnExit();
-            if (directory.getFileSystem().supportedFileAttributeViews().contains("posix")) {
-                Files.createFile(file,
-                        PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rw-------")));
-            } else {
-                Files.createFile(file);
+            System.load(library.toAbsolutePath().toString());
+            loadedOk = true;
+            return library.toAbsolutePath().toString();
+        } finally {
+            // A loaded library stays mapped without its file; nothing needs the copies now.
+            for (Path file : written) {
+                ExtractionDirectory.deleteQuietly(file);
             }
-            try (OutputStream out = Files.newOutputStream(file)) {
-                in.transferTo(out);
+            if (!loadedOk) {
+                directory.deleteNow();
             }
-            String absolute = file.toAbsolutePath().toString();
-            System.load(absolute);
-            return absolute;
         }
     }
 
-    /** A new directory under java.io.tmpdir that no other user can list or enter. */
-    private static Path privateDirectory() throws IOException {
-        Path base = Paths.get(System.getProperty("java.io.tmpdir"));
-        if (FileSystems.getDefault().supportedFileAttributeViews().contains("posix")) {
-            return Files.createTempDirectory(base, "mattegen-native-",
-                    PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
+    /** The names listed in the resource, one a line; none when the jar has no such list. */
+    private static List<String> bundledLibraries(String listResource) throws IOException {
+        List<String> names = new ArrayList<>();
+        try (InputStream in = NativeLibrary.class.getResourceAsStream(listResource)) {
+            if (in == null) {
+                return names;
+            }
+            BufferedReader lines = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8));
+            for (String line = lines.readLine(); line != null; line = lines.readLine()) {
+                String name = line.trim();
+                if (name.isEmpty()) {
+                    continue;
+                }
+                if (name.contains("/") || name.startsWith(".")) {
+                    throw new IOException(listResource + " names " + name + ", which is not a plain file name");
+                }
+                names.add(name);
+            }
         }
-        Path directory = Files.createTempDirectory(base, "mattegen-native-");
-        java.io.File f = directory.toFile();
-        boolean restricted = f.setReadable(false, false) && f.setReadable(true, true)
-                && f.setWritable(false, false) && f.setWritable(true, true)
-                && f.setExecutable(false, false) && f.setExecutable(true, true);
-        if (!restricted) {
-            throw new IOException("cannot make " + directory + " private to the current user");
+        return names;
+    }
+
+    private static void extract(String resource, Path target) throws IOException {
+        try (InputStream in = NativeLibrary.class.getResourceAsStream(resource)) {
+            if (in == null) {
+                throw new IOException("no such resource " + resource + " in " + codeSource());
+            }
+            if (target.getFileSystem().supportedFileAttributeViews().contains("posix")) {
+                Files.createFile(target,
+                        PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rw-------")));
+            } else {
+                Files.createFile(target);
+            }
+            try (OutputStream out = Files.newOutputStream(target)) {
+                in.transferTo(out);
+            }
         }
-        return directory;
     }
 
     private static String codeSource() {

@@ -15,7 +15,7 @@ class NativeLibraryTest {
         String message = e.getMessage();
         String[] expected = {"'mattegen_missing'", System.mapLibraryName("mattegen_missing"),
             "java.library.path=" + System.getProperty("java.library.path"), "no mattegen_missing in java.library.path",
-            "resource " + resource, "no such resource in "};
+            "resource " + resource, "extracted under " + System.getProperty("java.io.tmpdir"), "no such resource in "};
         for (String fragment : expected) {
             assertTrue(message.contains(fragment), "expected '" + fragment + "' in: " + message);
         }

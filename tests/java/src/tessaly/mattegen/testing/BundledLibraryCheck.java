@@ -6,13 +6,17 @@ import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermission;
 import java.util.Arrays;
 import java.util.EnumSet;
+import java.util.List;
 import java.util.Set;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
 import tessaly.mattegen.filters.KeyFillBlur;
 import tessaly.mattegen.gpgpu.NativeLibrary;
 
 /**
  * Run in a JVM whose java.library.path holds no native library: checks that the library
- * comes out of the jar into a private file under java.io.tmpdir and that it blurs correctly.
+ * comes out of the jar into a private directory under java.io.tmpdir, that its file is gone
+ * once loaded, and that it blurs correctly.
  * Prints one line and exits with 0 when all holds.
  */
 public final class BundledLibraryCheck {
@@ -25,14 +29,18 @@ public final class BundledLibraryCheck {
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir")).toAbsolutePath();
         check(file.isAbsolute() && file.startsWith(tmp), "loaded from " + from + ", not from under " + tmp);
         check(file.getFileName().toString().equals(System.mapLibraryName(NativeLibrary.NAME)), "file name " + file);
+        check(!Files.exists(file), "the extracted copy " + file + " is still there after the load");
+        check(file.getParent().getFileName().toString().startsWith("mattegen-native-"), "directory " + file.getParent());
+        try (Stream<Path> left = Files.list(file.getParent())) {
+            List<String> names = left.map(p -> p.getFileName().toString()).collect(Collectors.toList());
+            check(names.equals(List.of("lock")), "while in use the directory holds only its lock file, not " + names);
+        }
         Set<PosixFilePermission> others = EnumSet.of(PosixFilePermission.GROUP_READ, PosixFilePermission.GROUP_WRITE,
                 PosixFilePermission.GROUP_EXECUTE, PosixFilePermission.OTHERS_READ, PosixFilePermission.OTHERS_WRITE,
                 PosixFilePermission.OTHERS_EXECUTE);
-        for (Path p : new Path[] {file, file.getParent()}) {
-            Set<PosixFilePermission> granted = Files.getPosixFilePermissions(p);
-            granted.retainAll(others);
-            check(granted.isEmpty(), p + " is open to others: " + granted);
-        }
+        Set<PosixFilePermission> granted = Files.getPosixFilePermissions(file.getParent());
+        granted.retainAll(others);
+        check(granted.isEmpty(), file.getParent() + " is open to others: " + granted);
 
         int w = 37;
         int h = 23;

@@ -14,6 +14,7 @@ packages=(
   libhwy-dev               # SIMD with run-time dispatch in the CPU forms of the kernels
   clang libclang-rt-14-dev # libFuzzer for the IL engine's fuzz targets
   llvm-14-dev              # the "cal" backend compiles pass programs to native code
+  zlib1g-dev               # zlib's archive, linked into the library with LLVM's
 )
 
 if [ "${1:-}" = "--bench" ]; then

@@ -17,9 +17,16 @@ deb=$(ls "$work"/package/*.deb)
 info=$(dpkg-deb --info "$deb")
 [[ $info == *'Package: mattegen-atistream'* ]] || { echo "FAILED: not the mattegen-atistream package"; exit 1; }
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/bin/mattegen-demo usr/share/java/mattegen.jar usr/lib/jni/libmattegen_atistream.so \
+for f in usr/bin/mattegen-demo usr/share/java/mattegen.jar usr/share/java/mattegen.pom \
+         usr/lib/jni/libmattegen_atistream.so \
          usr/include/mattegen_atistream/tessaly_mattegen_filters_SingleSource765KeyFilter.h; do
   [[ -e "$work/root/$f" ]] || { echo "FAILED: $f is not in the package"; exit 1; }
+done
+# The pom beside the jar names its Maven coordinates, with the package's version.
+version=$(sed -n 's/^ *Version: //p' <<<"$info" | tr -d ' ')
+pom=$(tr -d ' \n' <"$work/root/usr/share/java/mattegen.pom")
+for element in "<groupId>tessaly.mattegen</groupId>" "<artifactId>mattegen</artifactId>" "<version>$version</version>"; do
+  [[ $pom == *"$element"* ]] || { echo "FAILED: mattegen.pom lacks $element"; exit 1; }
 done
 
 cd "$work"

@@ -246,8 +246,12 @@ public final class NativeLibrary {
             } else {
                 Files.createFile(target);
             }
+            // Large reads let the inflater work in long runs: the library is tens of MB.
+            byte[] buffer = new byte[1 << 20];
             try (OutputStream out = Files.newOutputStream(target)) {
-                in.transferTo(out);
+                for (int n = in.read(buffer); n >= 0; n = in.read(buffer)) {
+                    out.write(buffer, 0, n);
+                }
             }
         }
     }

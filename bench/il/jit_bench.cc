@@ -4,7 +4,10 @@
 // of compiling the program.
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -21,8 +24,17 @@ using namespace brook::il;
 constexpr uint32_t kSide = 256;
 constexpr uint32_t kRadius = 10;
 
+Program assembledPass() {
+  Result<Program> assembled = assemble(kernels::kKernel1Technique0Program);
+  if (!assembled) {
+    std::fprintf(stderr, "the pass program does not assemble: %s\n", assembled.error().message().c_str());
+    std::abort();
+  }
+  return std::move(assembled).value();
+}
+
 struct PassSetup {
-  Program program;
+  Program program = assembledPass();
   std::vector<std::array<uint32_t, 4>> cb0;
   std::vector<uint32_t> weights, image;
   std::vector<Resource> resources;
@@ -30,8 +42,6 @@ struct PassSetup {
   std::vector<uint32_t> out;
 
   PassSetup() {
-    Result<Program> assembled = assemble(kernels::kKernel1Technique0Program);
-    if (assembled) program = std::move(assembled).value();
     cb0 = {{kRadius, 0, 0, 0}, {kSide, 0, 0, 0}};
     for (uint32_t k = 0; k < 2 * kRadius + 1; ++k) weights.push_back(1 + k % 7);
     image.resize(size_t{kSide} * kSide);
@@ -74,13 +84,13 @@ BENCHMARK(BM_BlurPassExecutor)->Unit(benchmark::kMillisecond);
 
 void BM_BlurPassNative(benchmark::State& state) {
   PassSetup setup;
-  jit::CompileResult compiled = jit::compile(setup.program);
-  if (compiled.program == nullptr) {
-    state.SkipWithError(compiled.error.c_str());
+  Result<std::unique_ptr<jit::CompiledProgram>> compiled = jit::compile(setup.program);
+  if (!compiled) {
+    state.SkipWithError(compiled.error().message().c_str());
     return;
   }
   runDomain(state, setup, [&](size_t first) {
-    return compiled.program->runBatch(setup.bindings(), &setup.vx[first], &setup.vy[first], kBatch,
+    return compiled.value()->runBatch(setup.bindings(), &setup.vx[first], &setup.vy[first], kBatch,
                                       &setup.out[first]);
   });
 }
@@ -89,9 +99,9 @@ BENCHMARK(BM_BlurPassNative)->Unit(benchmark::kMillisecond);
 void BM_CompileBlurPass(benchmark::State& state) {
   PassSetup setup;
   for (auto _ : state) {
-    jit::CompileResult compiled = jit::compile(setup.program);
-    if (compiled.program == nullptr) state.SkipWithError(compiled.error.c_str());
-    benchmark::DoNotOptimize(compiled.program.get());
+    Result<std::unique_ptr<jit::CompiledProgram>> compiled = jit::compile(setup.program);
+    if (!compiled) state.SkipWithError(compiled.error().message().c_str());
+    benchmark::DoNotOptimize(compiled.ok() ? compiled.value().get() : nullptr);
   }
 }
 BENCHMARK(BM_CompileBlurPass)->Unit(benchmark::kMillisecond);

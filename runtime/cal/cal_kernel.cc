@@ -67,14 +67,14 @@ const CompiledPass& CalKernel::compiled(size_t technique) {
     const Pass& pass = desc_.techniques()[technique].passes()[0];
     il::Result<il::Program> result = il::assemble(pass.programText());
     if (result.ok()) {
-      slot.program = std::move(result).value();
+      slot.program.emplace(std::move(result).value());
       // A program the compiler cannot handle runs on the executor.
       if (nativeCodeEnabled()) {
         const std::lock_guard guard(compilerLock());
-        slot.native = il::jit::compile(*slot.program).program;
+        if (auto native = il::jit::compile(*slot.program); native.ok()) slot.native = std::move(native).value();
       }
     } else {
-      const il::AssembleError& e = result.error();
+      const il::Error& e = result.error();
       slot.error = "pass \"" + pass.name() + "\" does not assemble: " + e.message() + " at '" +
                    e.text + "'";
     }
@@ -130,8 +130,8 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
   const il::Bindings view = bindings.view();
-  if (const auto error = il::checkBindings(*compiledPass.program, view)) {
-    failRun(plan, BR_ERROR_KERNEL, "pass \"" + pass.name() + "\": " + *error);
+  if (const auto checked = il::checkBindings(*compiledPass.program, view); !checked) {
+    failRun(plan, BR_ERROR_KERNEL, "pass \"" + pass.name() + "\": " + checked.error().message());
     return;
   }
 

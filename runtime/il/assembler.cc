@@ -1,6 +1,8 @@
 #include "runtime/il/assembler.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/il/declaration_parser.h"
@@ -13,25 +15,31 @@
 
 namespace brook::il {
 
+Program::Program(ProgramDraft&& draft)
+    : ProgramFields{std::move(draft.code),      draft.literalValues,        draft.literalDeclared,
+                    draft.constantCount,        draft.inputMask,            draft.outputMask,
+                    std::move(draft.resources), std::move(draft.functions), draft.tempCount,
+                    draft.controlDepth,         draft.usesInput} {}
+
 Result<Program> assemble(std::string_view text) {
   StatementReader reader(text);
-  Statement st;
-  AssembleError error;
 
-  StatementReader::Step step = reader.next(st, error);
-  if (step == StatementReader::Step::Error) return error;
-  if (step == StatementReader::Step::EndOfText) {
+  Result<std::optional<Statement>> next = reader.next();
+  if (!next) return next.error();
+  if (!next.value()) {
     return errorAt(reader.endLine(), 1, "", "missing '" + std::string(kProgramHeader) + "' header");
   }
-  if (st.word.text != kProgramHeader || !st.operands.empty()) {
-    return errorAt(st.line, st.word.column, st.word.text,
-                   "expected '" + std::string(kProgramHeader) + "' header, found " + quote(st.word.text));
+  const Statement& header = *next.value();
+  if (header.word.text != kProgramHeader || !header.operands.empty()) {
+    return errorAt(header.line, header.word.column, header.word.text,
+                   "expected '" + std::string(kProgramHeader) + "' header, found " + quote(header.word.text));
   }
 
-  Program program;
+  ProgramDraft program{};
   std::vector<InstructionSource> sources;
   bool ended = false;
-  while ((step = reader.next(st, error)) == StatementReader::Step::Statement) {
+  while ((next = reader.next()) && next.value()) {
+    const Statement& st = *next.value();
     if (ended) return errorAt(st.line, st.word.column, st.word.text, quote(st.word.text) + " after 'end'");
     Result<OpcodeWord> word = splitOpcodeWord(st.word, st.line);
     if (!word) return word.error();
@@ -41,7 +49,7 @@ Result<Program> assemble(std::string_view text) {
         return errorAt(st.line, st.word.column, word.value().base.text,
                        "declaration " + quote(word.value().base.text) + " after the first instruction");
       }
-      if (auto failure = parseDeclaration(st, word.value(), program)) return *failure;
+      if (auto status = parseDeclaration(st, word.value(), program); !status) return status.error();
       continue;
     }
 
@@ -55,11 +63,11 @@ Result<Program> assemble(std::string_view text) {
     program.code.push_back(parsed.value().instruction);
     sources.push_back(parsed.value().source);
   }
-  if (step == StatementReader::Step::Error) return error;
+  if (!next) return next.error();
   if (!ended) return errorAt(reader.endLine(), 1, "", "missing 'end'");
 
-  if (auto failure = validate(program, sources)) return *failure;
-  return program;
+  if (auto status = validate(program, sources); !status) return status.error();
+  return Program(std::move(program));
 }
 
 }  // namespace brook::il

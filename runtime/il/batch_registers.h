@@ -33,7 +33,7 @@ inline uint32_t uniformComponent(const Program& program, const Bindings& binding
 
 template <SourceType Type>
 inline uint32_t negated(uint32_t value) {
-  return Type == SourceType::Int ? lane::negateInt(value) : lane::negateFloat(value);
+  return Type == SourceType::Int ? lane::inegate(value) : lane::negateFloat(value);
 }
 
 inline bool isUniform(const SrcOperand& src) {

@@ -1,26 +1,29 @@
 #include "runtime/il/bindings.h"
 
+#include <string>
+
 namespace brook::il {
 
-std::optional<std::string> checkBindings(const Program& program, const Bindings& bindings) {
+Result<> checkBindings(const Program& program, const Bindings& bindings) {
   if (bindings.cb0.size() < program.constantCount) {
-    return "cb0 has " + std::to_string(bindings.cb0.size()) + " entries bound, the program declares " +
-           std::to_string(program.constantCount);
+    return errorOf("cb0 has " + std::to_string(bindings.cb0.size()) + " entries bound, the program declares " +
+                   std::to_string(program.constantCount));
   }
   for (const ResourceDecl& decl : program.resources) {
     const std::string name = "resource " + std::to_string(decl.id);
-    if (decl.id >= bindings.resources.size()) return name + " is not bound";
+    if (decl.id >= bindings.resources.size()) return errorOf(name + " is not bound");
     const Resource& resource = bindings.resources[decl.id];
-    if (resource.data == nullptr) return name + " has no data";
+    if (resource.data == nullptr) return errorOf(name + " has no data");
     if (resource.width == 0 || resource.height == 0) {
-      return name + " is empty (" + std::to_string(resource.width) + "x" + std::to_string(resource.height) + ")";
+      return errorOf(name + " is empty (" + std::to_string(resource.width) + "x" + std::to_string(resource.height) +
+                     ")");
     }
     if (resource.rowPitch < resource.width) {
-      return name + " has row pitch " + std::to_string(resource.rowPitch) + " below its width " +
-             std::to_string(resource.width);
+      return errorOf(name + " has row pitch " + std::to_string(resource.rowPitch) + " below its width " +
+                     std::to_string(resource.width));
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace brook::il

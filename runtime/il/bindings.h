@@ -6,11 +6,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 
 #include "runtime/il/program.h"
+#include "runtime/il/result.h"
 
 namespace brook::il {
 
@@ -27,9 +26,9 @@ struct Bindings {
   std::span<const Resource> resources;           // indexed by resource id
 };
 
-// An error message when the bindings cannot serve the program: fewer cb0
-// entries than declared, or a declared resource that is unbound, has no data,
-// is empty, or has a row pitch below its width.
-std::optional<std::string> checkBindings(const Program& program, const Bindings& bindings);
+// An error when the bindings cannot serve the program: fewer cb0 entries
+// than declared, or a declared resource that is unbound, has no data, is
+// empty, or has a row pitch below its width.
+Result<> checkBindings(const Program& program, const Bindings& bindings);
 
 }  // namespace brook::il

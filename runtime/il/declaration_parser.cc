@@ -12,26 +12,24 @@ namespace brook::il {
 
 namespace {
 
-using Error = std::optional<AssembleError>;
-
-Error expectOperands(const Statement& st, size_t count) {
-  if (st.operands.size() == count) return std::nullopt;
+Result<> expectOperands(const Statement& st, size_t count) {
+  if (st.operands.size() == count) return {};
   return errorAt(st.line, st.word.column, st.word.text,
                  quote(st.word.text) + " takes " + std::to_string(count) + " operand" +
                      (count == 1 ? "" : "s") + ", found " + std::to_string(st.operands.size()));
 }
 
-Error expectSuffixes(const Statement& st, const OpcodeWord& word, size_t count) {
-  if (word.suffixes.size() == count) return std::nullopt;
+Result<> expectSuffixes(const Statement& st, const OpcodeWord& word, size_t count) {
+  if (word.suffixes.size() == count) return {};
   return errorAt(st.line, st.word.column, st.word.text,
                  "malformed declaration " + quote(st.word.text));
 }
 
 // The single suffix of dcl_input_position_interp(...) and dcl_output_usage(...).
-Error expectOnlyMode(const Statement& st, const OpcodeWord& word, std::string_view mode) {
-  if (auto error = expectSuffixes(st, word, 1)) return error;
+Result<> expectOnlyMode(const Statement& st, const OpcodeWord& word, std::string_view mode) {
+  if (auto status = expectSuffixes(st, word, 1); !status) return status;
   const WordSuffix& suffix = word.suffixes[0];
-  if (suffix.args == mode) return std::nullopt;
+  if (suffix.args == mode) return {};
   return errorAt(st.line, suffix.column, suffix.args,
                  "unsupported " + std::string(word.base.text) + " mode " + quote(suffix.args) +
                      " (only " + std::string(mode) + ")");
@@ -49,9 +47,9 @@ Result<uint8_t> parseDeclaredRegister(const Statement& st, RegFile file) {
   return reg.value().mask;
 }
 
-Error parseLiteral(const Statement& st, const OpcodeWord& word, Program& program) {
-  if (auto error = expectSuffixes(st, word, 0)) return error;
-  if (auto error = expectOperands(st, 5)) return error;
+Result<> parseLiteral(const Statement& st, const OpcodeWord& word, ProgramDraft& program) {
+  if (auto status = expectSuffixes(st, word, 0); !status) return status;
+  if (auto status = expectOperands(st, 5); !status) return status;
   const Token& name = st.operands[0];
   Result<RegisterRef> reg = parseRegister(name, st.line);
   if (!reg) return reg.error();
@@ -76,12 +74,12 @@ Error parseLiteral(const Statement& st, const OpcodeWord& word, Program& program
     program.literalValues[index][c] = *bits;
   }
   program.literalDeclared.set(index);
-  return std::nullopt;
+  return {};
 }
 
-Error parseConstantBuffer(const Statement& st, const OpcodeWord& word, Program& program) {
-  if (auto error = expectSuffixes(st, word, 0)) return error;
-  if (auto error = expectOperands(st, 1)) return error;
+Result<> parseConstantBuffer(const Statement& st, const OpcodeWord& word, ProgramDraft& program) {
+  if (auto status = expectSuffixes(st, word, 0); !status) return status;
+  if (auto status = expectOperands(st, 1); !status) return status;
   const Token& operand = st.operands[0];
   Result<RegisterRef> reg = parseRegister(operand, st.line);
   if (!reg) return reg.error();
@@ -97,38 +95,38 @@ Error parseConstantBuffer(const Statement& st, const OpcodeWord& word, Program& 
     return errorAt(st.line, st.word.column, st.word.text, "cb0 is declared twice");
   }
   program.constantCount = static_cast<uint32_t>(reg.value().index);
-  return std::nullopt;
+  return {};
 }
 
-Error parseInput(const Statement& st, const OpcodeWord& word, Program& program) {
-  if (auto error = expectOnlyMode(st, word, "linear_noperspective")) return error;
-  if (auto error = expectOperands(st, 1)) return error;
+Result<> parseInput(const Statement& st, const OpcodeWord& word, ProgramDraft& program) {
+  if (auto status = expectOnlyMode(st, word, "linear_noperspective"); !status) return status;
+  if (auto status = expectOperands(st, 1); !status) return status;
   Result<uint8_t> mask = parseDeclaredRegister(st, RegFile::Input);
   if (!mask) return mask.error();
   if (program.inputMask != 0) return errorAt(st.line, st.word.column, st.word.text, "v0 is declared twice");
   program.inputMask = mask.value();
-  return std::nullopt;
+  return {};
 }
 
-Error parseOutput(const Statement& st, const OpcodeWord& word, Program& program) {
-  if (auto error = expectOnlyMode(st, word, "generic")) return error;
-  if (auto error = expectOperands(st, 1)) return error;
+Result<> parseOutput(const Statement& st, const OpcodeWord& word, ProgramDraft& program) {
+  if (auto status = expectOnlyMode(st, word, "generic"); !status) return status;
+  if (auto status = expectOperands(st, 1); !status) return status;
   Result<uint8_t> mask = parseDeclaredRegister(st, RegFile::Output);
   if (!mask) return mask.error();
   if (program.outputMask != 0) return errorAt(st.line, st.word.column, st.word.text, "o0 is declared twice");
   program.outputMask = mask.value();
-  return std::nullopt;
+  return {};
 }
 
 std::optional<ComponentFormat> formatNamed(std::string_view name) {
   if (name == "float") return ComponentFormat::Float;
   if (name == "sint") return ComponentFormat::Sint;
   if (name == "uint") return ComponentFormat::Uint;
-  return std::nullopt;
+  return {};
 }
 
-Error parseResource(const Statement& st, const OpcodeWord& word, Program& program) {
-  if (auto error = expectOperands(st, 0)) return error;
+Result<> parseResource(const Statement& st, const OpcodeWord& word, ProgramDraft& program) {
+  if (auto status = expectOperands(st, 0); !status) return status;
   if (word.suffixes.size() < 2 || !word.suffixes[0].key.empty() || word.suffixes[1].key != "type") {
     return errorAt(st.line, st.word.column, st.word.text,
                    "expected 'dcl_resource_id(N)_type(2d,unnorm)...', found " + quote(st.word.text));
@@ -178,14 +176,14 @@ Error parseResource(const Statement& st, const OpcodeWord& word, Program& progra
     return errorAt(st.line, idText.column, idText.args, "resource " + quote(idText.args) + " is declared twice");
   }
   program.resources.insert(at, decl);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
 bool isDeclaration(std::string_view base) { return base.starts_with("dcl_"); }
 
-std::optional<AssembleError> parseDeclaration(const Statement& st, const OpcodeWord& word, Program& program) {
+Result<> parseDeclaration(const Statement& st, const OpcodeWord& word, ProgramDraft& program) {
   const std::string_view base = word.base.text;
   if (base == "dcl_literal") return parseLiteral(st, word, program);
   if (base == "dcl_cb") return parseConstantBuffer(st, word, program);

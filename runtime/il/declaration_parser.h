@@ -11,8 +11,6 @@
 // Each may be given once (each literal index once, each resource id once).
 #pragma once
 
-#include <optional>
-
 #include "runtime/il/opcode_word.h"
 #include "runtime/il/program.h"
 #include "runtime/il/result.h"
@@ -22,7 +20,6 @@ namespace brook::il {
 
 bool isDeclaration(std::string_view base);
 
-std::optional<AssembleError> parseDeclaration(const Statement& statement, const OpcodeWord& word,
-                                              Program& program);
+Result<> parseDeclaration(const Statement& statement, const OpcodeWord& word, ProgramDraft& program);
 
 }  // namespace brook::il

@@ -1,4 +1,4 @@
-// Building assembler errors: every error carries its 1-based position and
+// Building errors about program text: every error carries its 1-based position and
 // the offending text, quoted so that any input bytes print safely.
 #pragma once
 
@@ -13,11 +13,11 @@ namespace brook::il {
 // a message should carry is cut and marked with "...".
 std::string quote(std::string_view text);
 
-// The text as it will appear in AssembleError::text (escaped and cut, unquoted).
+// The text as it will appear in Error::text (escaped and cut, unquoted).
 std::string printable(std::string_view text);
 
-inline AssembleError errorAt(int line, int column, std::string_view text, std::string description) {
-  return AssembleError{line, column, printable(text), std::move(description)};
+inline Error errorAt(int line, int column, std::string_view text, std::string description) {
+  return Error{line, column, printable(text), std::move(description)};
 }
 
 }  // namespace brook::il

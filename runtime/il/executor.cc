@@ -266,8 +266,18 @@ uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
     }
     // endmain: the elements are done. (func and end are never reached: the
     // main part ends at endmain and calls enter after their func.)
-    default: return kStop;
+    case Opcode::EndMain:
+    case Opcode::Func:
+    case Opcode::End: return kStop;
+    // Not control instructions: run() computes them itself.
+    case Opcode::Mov: case Opcode::Add: case Opcode::Mul: case Opcode::Itof: case Opcode::Ftoi:
+    case Opcode::Iadd: case Opcode::Imul: case Opcode::Inegate: case Opcode::Imax: case Opcode::Imin:
+    case Opcode::Umax: case Opcode::Umin: case Opcode::Udiv: case Opcode::Ixor: case Opcode::And:
+    case Opcode::Ior: case Opcode::Ishl: case Opcode::Ishr: case Opcode::Ushr: case Opcode::Ieq:
+    case Opcode::Ine: case Opcode::Ige: case Opcode::Ilt: case Opcode::CmovLogical:
+    case Opcode::SampleResource: return pc + 1;
   }
+  return kStop;
 }
 
 RunStatus BatchRun::run(size_t n) {
@@ -303,7 +313,21 @@ RunStatus BatchRun::run(size_t n) {
       case Opcode::Ilt: alu<Opcode::Ilt, lane::ilt>(in); break;
       case Opcode::CmovLogical: alu<Opcode::CmovLogical, lane::cmovLogical>(in); break;
       case Opcode::SampleResource: sample(in); break;
-      default:
+      // Control instructions may change the mask, so what ran under the
+      // current one is charged first.
+      case Opcode::IfLogicalNz:
+      case Opcode::IfLogicalZ:
+      case Opcode::Else:
+      case Opcode::EndIf:
+      case Opcode::WhileLoop:
+      case Opcode::BreakLogicalZ:
+      case Opcode::BreakLogicalNz:
+      case Opcode::EndLoop:
+      case Opcode::Call:
+      case Opcode::Func:
+      case Opcode::Ret:
+      case Opcode::EndMain:
+      case Opcode::End:
         if (!chargeBudget()) return RunStatus::BudgetExceeded;
         pc = control(in, pc);
         if (pc == kStop) return RunStatus::Ok;

@@ -12,7 +12,7 @@ namespace brook::il {
 namespace {
 
 // `(N)_sampler(M)` after sample_resource.
-std::optional<AssembleError> parseResourceSampler(const Statement& st, const OpcodeWord& word, Instruction& in) {
+Result<> parseResourceSampler(const Statement& st, const OpcodeWord& word, Instruction& in) {
   if (word.suffixes.size() != 2 || !word.suffixes[0].key.empty() || word.suffixes[1].key != "sampler") {
     return errorAt(st.line, st.word.column, st.word.text,
                    "expected 'sample_resource(N)_sampler(M)', found " + quote(st.word.text));
@@ -31,7 +31,7 @@ std::optional<AssembleError> parseResourceSampler(const Statement& st, const Opc
   }
   in.id = static_cast<uint32_t>(id);
   in.sampler = static_cast<uint32_t>(samplerId);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ Result<ParsedInstruction> parseInstruction(const Statement& st, const OpcodeWord
   out.source.word = st.word;
 
   if (info.extra == Extra::ResourceSampler) {
-    if (auto error = parseResourceSampler(st, word, in)) return *error;
+    if (auto status = parseResourceSampler(st, word, in); !status) return status.error();
   } else if (!word.suffixes.empty()) {
     return errorAt(st.line, word.suffixes[0].column, st.word.text.substr(word.base.text.size()),
                    "unexpected suffix on " + quote(word.base.text));

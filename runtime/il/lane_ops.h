@@ -18,9 +18,9 @@ inline constexpr uint32_t kTrue = 0xFFFFFFFFu;
 inline constexpr uint32_t kFalse = 0;
 inline constexpr uint32_t kSignBit = 0x80000000u;
 
-// Source negate modifiers: integer opcodes negate in two's complement, float
-// opcodes flip the sign bit (so -0.0 and NaN signs flip too).
-inline uint32_t negateInt(uint32_t a) { return 0u - a; }
+// Source negate modifiers: integer opcodes negate in two's complement (as
+// inegate does, below), float opcodes flip the sign bit (so -0.0 and NaN
+// signs flip too).
 inline uint32_t negateFloat(uint32_t a) { return a ^ kSignBit; }
 
 // mov: copies the 32 bits unchanged.

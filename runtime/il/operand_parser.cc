@@ -35,8 +35,8 @@ uint64_t indexLimit(RegFile file) {
 }
 
 // Checks the range of an operand's register index.
-std::optional<AssembleError> checkIndex(const RegisterRef& reg, const Token& operand, int line) {
-  if (reg.index < indexLimit(reg.file)) return std::nullopt;
+Result<> checkIndex(const RegisterRef& reg, const Token& operand, int line) {
+  if (reg.index < indexLimit(reg.file)) return {};
   const std::string_view text = operand.text.substr(0, reg.length);
   switch (reg.file) {
     case RegFile::Temp:
@@ -56,7 +56,7 @@ std::optional<AssembleError> checkIndex(const RegisterRef& reg, const Token& ope
                      "constant " + quote(text) + " is out of range (at most " +
                          std::to_string(kMaxConstants) + " entries)");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ Result<DstOperand> parseDst(const Token& operand, int line) {
   }
   Result<RegisterRef> reg = parseRegister(operand, line);
   if (!reg) return reg.error();
-  if (auto error = checkIndex(reg.value(), operand, line)) return *error;
+  if (auto status = checkIndex(reg.value(), operand, line); !status) return status.error();
 
   DstOperand dst;
   dst.file = reg.value().file;
@@ -179,7 +179,7 @@ Result<SrcOperand> parseSrc(const Token& operand, int line) {
   const Token rest{text.substr(i), col(i)};
   Result<RegisterRef> reg = parseRegister(rest, line);
   if (!reg) return reg.error();
-  if (auto error = checkIndex(reg.value(), rest, line)) return *error;
+  if (auto status = checkIndex(reg.value(), rest, line); !status) return status.error();
   src.file = reg.value().file;
   src.index = static_cast<uint16_t>(reg.value().index);
   i += reg.value().length;

@@ -2,17 +2,21 @@
 // decoded here: operands carry their register file, index, swizzle, write
 // mask and negate bits; control flow carries resolved jump targets. A Program
 // is only built by assemble(), which validates it once, so the executor can
-// run it without checks. Programs compare equal when they would run the
-// same way, which is what the dump round trip relies on.
+// run it without checks: its constructor is private and its fields are
+// const, so no Program exists that assemble() did not make and check.
+// Programs compare equal when they would run the same way, which is what the
+// dump round trip relies on.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "runtime/il/limits.h"
 #include "runtime/il/opcodes.h"
+#include "runtime/il/result.h"
 
 namespace brook::il {
 
@@ -74,25 +78,52 @@ struct FunctionEntry {
   bool operator==(const FunctionEntry&) const = default;
 };
 
-struct Program {
+namespace detail {
+
+// The fields of a program, written once for both of its forms: `Field<T>` is
+// T in the ProgramDraft the assembler fills in, const T in a Program. They
+// have no default initialisers (a draft starts value-initialised, all zero),
+// so that a field left out where a Program is made from a draft is a
+// missing-initialiser warning.
+template <template <typename> class Field>
+struct ProgramFields {
   // Main part (ending in endmain), then each function (func .. ret), then end.
-  std::vector<Instruction> code;
+  Field<std::vector<Instruction>> code;
 
   // Declarations.
-  std::array<std::array<uint32_t, 4>, kMaxLiterals> literalValues = {};
-  std::bitset<kMaxLiterals> literalDeclared;
-  uint32_t constantCount = 0;  // dcl_cb cb0[N]; 0 when cb0 is not declared
-  uint8_t inputMask = 0;       // components of v0 declared; 0 when not declared
-  uint8_t outputMask = 0;      // components of o0 declared; 0 when not declared
-  std::vector<ResourceDecl> resources;  // sorted by id
+  Field<std::array<std::array<uint32_t, 4>, kMaxLiterals>> literalValues;
+  Field<std::bitset<kMaxLiterals>> literalDeclared;
+  Field<uint32_t> constantCount;      // dcl_cb cb0[N]; 0 when cb0 is not declared
+  Field<uint8_t> inputMask;           // components of v0 declared; 0 when not declared
+  Field<uint8_t> outputMask;          // components of o0 declared; 0 when not declared
+  Field<std::vector<ResourceDecl>> resources;  // sorted by id
 
   // Derived by validation.
-  std::vector<FunctionEntry> functions;  // in text order
-  uint32_t tempCount = 0;                // highest temp index used + 1
-  uint32_t controlDepth = 0;             // control stack entries the executor may need
-  bool usesInput = false;                // some instruction reads v0
+  Field<std::vector<FunctionEntry>> functions;  // in text order
+  Field<uint32_t> tempCount;                    // highest temp index used + 1
+  Field<uint32_t> controlDepth;                 // control stack entries the executor may need
+  Field<bool> usesInput;                        // some instruction reads v0
 
+  bool operator==(const ProgramFields&) const = default;
+};
+
+template <typename T>
+using Writable = T;
+template <typename T>
+using Sealed = const T;
+
+}  // namespace detail
+
+// A program while the assembler parses and validates it.
+using ProgramDraft = detail::ProgramFields<detail::Writable>;
+
+class Program : public detail::ProgramFields<detail::Sealed> {
+ public:
   bool operator==(const Program&) const = default;
+
+ private:
+  friend Result<Program> assemble(std::string_view text);
+  explicit Program(ProgramDraft&& draft);
 };
 
 }  // namespace brook::il

@@ -1,6 +1,7 @@
 #include "runtime/il/source_reader.h"
 
 #include <string>
+#include <utility>
 
 #include "runtime/il/error_text.h"
 #include "runtime/il/limits.h"
@@ -29,7 +30,7 @@ int columnOf(size_t offset) { return static_cast<int>(offset) + 1; }
 
 }  // namespace
 
-StatementReader::Step StatementReader::next(Statement& out, AssembleError& error) {
+Result<std::optional<Statement>> StatementReader::next() {
   while (pos_ < text_.size()) {
     size_t newline = text_.find('\n', pos_);
     if (newline == std::string_view::npos) newline = text_.size();
@@ -39,15 +40,13 @@ StatementReader::Step StatementReader::next(Statement& out, AssembleError& error
 
     const std::string_view code = stripComment(line);
     if (code.size() > kMaxLineLength) {
-      error = errorAt(line_, columnOf(kMaxLineLength), code.substr(kMaxLineLength, 16),
+      return errorAt(line_, columnOf(kMaxLineLength), code.substr(kMaxLineLength, 16),
                       "line is longer than " + std::to_string(kMaxLineLength) + " characters");
-      return Step::Error;
     }
     for (size_t i = 0; i < code.size(); ++i) {
       if (!isAllowed(code[i])) {
-        error = errorAt(line_, columnOf(i), code.substr(i, 1),
+        return errorAt(line_, columnOf(i), code.substr(i, 1),
                         "invalid character " + quote(code.substr(i, 1)));
-        return Step::Error;
       }
     }
 
@@ -64,12 +63,12 @@ StatementReader::Step StatementReader::next(Statement& out, AssembleError& error
       if (code[i] == ')' && depth > 0) --depth;
       ++i;
     }
+    Statement out;
     out.line = line_;
     out.word = Token{code.substr(wordStart, i - wordStart), columnOf(wordStart)};
-    out.operands.clear();
 
     while (i < code.size() && isSpace(code[i])) ++i;
-    if (i == code.size()) return Step::Statement;
+    if (i == code.size()) return std::optional(std::move(out));
 
     // Operands are separated by commas; none may be empty or hold blanks.
     while (true) {
@@ -82,24 +81,22 @@ StatementReader::Step StatementReader::next(Statement& out, AssembleError& error
       while (last > first && isSpace(code[last - 1])) --last;
       if (first == last) {
         const size_t at = end < code.size() ? end : first;
-        error = errorAt(line_, columnOf(at), code.substr(at, 1), "missing operand");
-        return Step::Error;
+        return errorAt(line_, columnOf(at), code.substr(at, 1), "missing operand");
       }
       const std::string_view operand = code.substr(first, last - first);
       for (size_t k = 0; k < operand.size(); ++k) {
         if (isSpace(operand[k])) {
-          error = errorAt(line_, columnOf(first + k), operand,
+          return errorAt(line_, columnOf(first + k), operand,
                           "operands must be separated by ',' in " + quote(operand));
-          return Step::Error;
         }
       }
       out.operands.push_back(Token{operand, columnOf(first)});
       if (end == code.size()) break;
       i = end + 1;
     }
-    return Step::Statement;
+    return std::optional(std::move(out));
   }
-  return Step::EndOfText;
+  return std::optional<Statement>();
 }
 
 }  // namespace brook::il

@@ -4,6 +4,7 @@
 // comma-separated operands, each with its 1-based column.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,11 +27,10 @@ class StatementReader {
  public:
   explicit StatementReader(std::string_view text) : text_(text) {}
 
-  enum class Step { Statement, EndOfText, Error };
-
-  // Reads the next statement into `out`, or sets `error` for a line holding a
-  // byte outside printable ASCII, an overlong line or a malformed operand list.
-  Step next(Statement& out, AssembleError& error);
+  // The next statement, nothing at the end of the text, or the error of a
+  // line holding a byte outside printable ASCII, an overlong line or a
+  // malformed operand list.
+  Result<std::optional<Statement>> next();
 
   // The position just past the last line, for errors about what is missing.
   int endLine() const { return line_ + 1; }

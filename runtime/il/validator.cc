@@ -12,8 +12,6 @@ namespace brook::il {
 
 namespace {
 
-using Error = std::optional<AssembleError>;
-
 constexpr std::string_view kComponentNames[4] = {"x", "y", "z", "w"};
 
 std::string name(Opcode op) { return quote(opcodeInfo(op).name); }
@@ -61,15 +59,15 @@ struct OpenBlock {
 
 class Validator {
  public:
-  Validator(Program& program, std::span<const InstructionSource> sources)
+  Validator(ProgramDraft& program, std::span<const InstructionSource> sources)
       : program_(program), sources_(sources) {}
 
-  Error run() {
+  Result<> run() {
     for (uint32_t i = 0; i < program_.code.size(); ++i) {
-      if (auto error = checkOperands(i)) return error;
-      if (auto error = checkLayout(i)) return error;
+      if (auto status = checkOperands(i); !status) return status;
+      if (auto status = checkLayout(i); !status) return status;
     }
-    if (auto error = resolveCalls()) return error;
+    if (auto status = resolveCalls(); !status) return status;
     return checkCallGraph();
   }
 
@@ -80,57 +78,57 @@ class Validator {
     return errorAt(s.line, at.column, at.text, std::move(description));
   }
 
-  Error checkOperands(uint32_t i) {
+  Result<> checkOperands(uint32_t i) {
     const Instruction& in = program_.code[i];
     const OpcodeInfo& info = opcodeInfo(in.op);
     if (info.dstCount == 1) {
-      if (auto error = checkDst(i, in.dst)) return error;
+      if (auto status = checkDst(i, in.dst); !status) return status;
     }
     const uint8_t used = componentsUsed(in);
     for (int s = 0; s < info.srcCount; ++s) {
       const int operand = info.dstCount + s;
-      if (auto error = checkSrc(i, operand, in.src[static_cast<size_t>(s)], used)) return error;
+      if (auto status = checkSrc(i, operand, in.src[static_cast<size_t>(s)], used); !status) return status;
     }
     if (in.op == Opcode::SampleResource) {
       const bool declared = std::any_of(program_.resources.begin(), program_.resources.end(),
                                         [&](const ResourceDecl& r) { return r.id == in.id; });
       if (!declared) return fail(i, -1, "resource " + std::to_string(in.id) + " is not declared");
     }
-    return std::nullopt;
+    return {};
   }
 
-  Error checkDst(uint32_t i, const DstOperand& dst) {
+  Result<> checkDst(uint32_t i, const DstOperand& dst) {
     const std::string text(sources_[i].operands[0].text);
     switch (dst.file) {
       case RegFile::Temp:
         program_.tempCount = std::max<uint32_t>(program_.tempCount, dst.index + 1u);
-        return std::nullopt;
+        return {};
       case RegFile::Output: {
         if (program_.outputMask == 0) return fail(i, 0, "o0 is not declared (dcl_output_usage)");
         const int missing = firstMissing(dst.mask, program_.outputMask);
         if (missing >= 0) {
           return fail(i, 0, "component o0." + std::string(kComponentNames[missing]) + " is not declared");
         }
-        return std::nullopt;
+        return {};
       }
       case RegFile::Literal:
       case RegFile::Input:
       case RegFile::Constant: return fail(i, 0, "cannot write to " + quote(text));
     }
-    return std::nullopt;
+    return {};
   }
 
-  Error checkSrc(uint32_t i, int operand, const SrcOperand& src, uint8_t used) {
+  Result<> checkSrc(uint32_t i, int operand, const SrcOperand& src, uint8_t used) {
     const std::string text(sources_[i].operands[static_cast<size_t>(operand)].text);
     switch (src.file) {
       case RegFile::Temp:
         program_.tempCount = std::max<uint32_t>(program_.tempCount, src.index + 1u);
-        return std::nullopt;
+        return {};
       case RegFile::Literal:
         if (!program_.literalDeclared[src.index]) {
           return fail(i, operand, "literal 'l" + std::to_string(src.index) + "' is not declared");
         }
-        return std::nullopt;
+        return {};
       case RegFile::Input: {
         if (program_.inputMask == 0) return fail(i, operand, "v0 is not declared (dcl_input_position_interp)");
         const int missing = firstMissing(registerComponentsRead(src, used), program_.inputMask);
@@ -138,7 +136,7 @@ class Validator {
           return fail(i, operand, "component v0." + std::string(kComponentNames[missing]) + " is not declared");
         }
         program_.usesInput = true;
-        return std::nullopt;
+        return {};
       }
       case RegFile::Output: return fail(i, operand, "cannot read from output " + quote(text));
       case RegFile::Constant:
@@ -147,42 +145,42 @@ class Validator {
           return fail(i, operand,
                       quote(text) + " is beyond the declared cb0 size " + std::to_string(program_.constantCount));
         }
-        return std::nullopt;
+        return {};
     }
-    return std::nullopt;
+    return {};
   }
 
   enum class Section { Main, BetweenFunctions, Function };
 
-  Error closedBlocksBefore(uint32_t i) const {
-    if (blocks_.empty()) return std::nullopt;
+  Result<> closedBlocksBefore(uint32_t i) const {
+    if (blocks_.empty()) return {};
     const Instruction& open = program_.code[blocks_.back().index];
     return fail(i, -1,
                 name(program_.code[i].op) + " before the " + name(open.op) + " on line " +
                     std::to_string(sources_[blocks_.back().index].line) + " is closed");
   }
 
-  Error checkLayout(uint32_t i) {
+  Result<> checkLayout(uint32_t i) {
     Instruction& in = program_.code[i];
     switch (in.op) {
       case Opcode::EndMain:
         if (section_ != Section::Main) return fail(i, -1, "'endmain' after the main part has ended");
-        if (auto error = closedBlocksBefore(i)) return error;
+        if (auto status = closedBlocksBefore(i); !status) return status;
         section_ = Section::BetweenFunctions;
-        return std::nullopt;
+        return {};
       case Opcode::Func: return openFunction(i);
       case Opcode::Ret:
         if (section_ != Section::Function) return fail(i, -1, "'ret' outside a function");
-        if (auto error = closedBlocksBefore(i)) return error;
+        if (auto status = closedBlocksBefore(i); !status) return status;
         section_ = Section::BetweenFunctions;
-        return std::nullopt;
+        return {};
       case Opcode::End:
         if (section_ == Section::Main) return fail(i, -1, "missing 'endmain' before 'end'");
         if (section_ == Section::Function) {
           return fail(i, -1, "missing 'ret' of function " + std::to_string(program_.functions.back().id) +
                                  " before 'end'");
         }
-        return std::nullopt;
+        return {};
       default: break;
     }
     if (section_ == Section::BetweenFunctions) {
@@ -191,7 +189,7 @@ class Validator {
     return checkBlocks(i);
   }
 
-  Error openFunction(uint32_t i) {
+  Result<> openFunction(uint32_t i) {
     const uint32_t id = program_.code[i].id;
     if (section_ == Section::Main) return fail(i, -1, "'func' before 'endmain'");
     if (section_ == Section::Function) {
@@ -207,10 +205,10 @@ class Validator {
     program_.functions.push_back(FunctionEntry{id, i});
     regions_.emplace_back();
     section_ = Section::Function;
-    return std::nullopt;
+    return {};
   }
 
-  Error checkBlocks(uint32_t i) {
+  Result<> checkBlocks(uint32_t i) {
     Instruction& in = program_.code[i];
     Region& region = regions_.back();
     switch (in.op) {
@@ -222,7 +220,7 @@ class Validator {
         }
         blocks_.push_back(OpenBlock{i, breaks_.size(), kNoTarget});
         region.maxBlocks = std::max(region.maxBlocks, static_cast<uint32_t>(blocks_.size()));
-        return std::nullopt;
+        return {};
       case Opcode::Else: {
         if (blocks_.empty() || !isIf(blocks_.back())) return fail(i, -1, "'else' without an open 'if'");
         OpenBlock& block = blocks_.back();
@@ -231,43 +229,43 @@ class Validator {
         }
         block.elseIndex = i;
         program_.code[block.index].target = i;
-        return std::nullopt;
+        return {};
       }
       case Opcode::EndIf: {
-        if (auto error = expectOpen(i, true)) return error;
+        if (auto status = expectOpen(i, true); !status) return status;
         const OpenBlock block = blocks_.back();
         blocks_.pop_back();
         program_.code[block.elseIndex != kNoTarget ? block.elseIndex : block.index].target = i;
-        return std::nullopt;
+        return {};
       }
       case Opcode::EndLoop: {
-        if (auto error = expectOpen(i, false)) return error;
+        if (auto status = expectOpen(i, false); !status) return status;
         const OpenBlock block = blocks_.back();
         blocks_.pop_back();
         program_.code[block.index].target = i;
         in.target = block.index;
         for (size_t b = block.firstBreak; b < breaks_.size(); ++b) program_.code[breaks_[b]].target = i;
         breaks_.resize(block.firstBreak);
-        return std::nullopt;
+        return {};
       }
       case Opcode::BreakLogicalZ:
       case Opcode::BreakLogicalNz: {
         const bool inLoop = std::any_of(blocks_.begin(), blocks_.end(), [&](const OpenBlock& b) { return !isIf(b); });
         if (!inLoop) return fail(i, -1, name(in.op) + " outside a 'whileloop'");
         breaks_.push_back(i);
-        return std::nullopt;
+        return {};
       }
       case Opcode::Call:
         region.calls.push_back(Region::CallSite{i, static_cast<uint32_t>(blocks_.size())});
-        return std::nullopt;
-      default: return std::nullopt;
+        return {};
+      default: return {};
     }
   }
 
   bool isIf(const OpenBlock& block) const { return program_.code[block.index].op != Opcode::WhileLoop; }
 
   // An endif (wantIf) or endloop must close the innermost open block of its kind.
-  Error expectOpen(uint32_t i, bool wantIf) const {
+  Result<> expectOpen(uint32_t i, bool wantIf) const {
     const std::string closer = name(program_.code[i].op);
     if (blocks_.empty()) return fail(i, -1, closer + " without an open " + (wantIf ? "'if'" : "'whileloop'"));
     const OpenBlock& block = blocks_.back();
@@ -275,10 +273,10 @@ class Validator {
       return fail(i, -1, closer + " cannot close the " + name(program_.code[block.index].op) + " on line " +
                              std::to_string(sources_[block.index].line));
     }
-    return std::nullopt;
+    return {};
   }
 
-  Error resolveCalls() {
+  Result<> resolveCalls() {
     for (const Region& region : regions_) {
       for (const Region::CallSite& site : region.calls) {
         Instruction& call = program_.code[site.instruction];
@@ -289,7 +287,7 @@ class Validator {
         call.target = program_.functions[it->second].funcIndex;
       }
     }
-    return std::nullopt;
+    return {};
   }
 
   // Region index of the function a call enters: region 0 is the main part.
@@ -302,7 +300,7 @@ class Validator {
   // the path is recursion; on the way back each region's control-stack need
   // is its own block depth or, through a call, the blocks open at the call
   // plus the call frame plus the callee's need.
-  Error checkCallGraph() {
+  Result<> checkCallGraph() {
     enum : uint8_t { kUnvisited, kOnPath, kDone };
     std::vector<uint8_t> state(regions_.size(), kUnvisited);
     std::vector<uint32_t> need(regions_.size(), 0);
@@ -347,10 +345,10 @@ class Validator {
       }
     }
     program_.controlDepth = need[0];
-    return std::nullopt;
+    return {};
   }
 
-  Program& program_;
+  ProgramDraft& program_;
   std::span<const InstructionSource> sources_;
   Section section_ = Section::Main;
   std::vector<OpenBlock> blocks_;
@@ -361,7 +359,7 @@ class Validator {
 
 }  // namespace
 
-std::optional<AssembleError> validate(Program& program, std::span<const InstructionSource> sources) {
+Result<> validate(ProgramDraft& program, std::span<const InstructionSource> sources) {
   program.functions.clear();
   program.tempCount = 0;
   program.controlDepth = 0;

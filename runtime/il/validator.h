@@ -8,12 +8,11 @@
 //  - every call names a defined function and the call graph has no cycle;
 //  - nesting stays within kMaxBlockDepth and, along call chains, within
 //    kMaxControlDepth.
-// It also fills in the Program's derived fields: jump targets, the function
+// It also fills in the draft's derived fields: jump targets, the function
 // table, tempCount, controlDepth and usesInput.
 #pragma once
 
 #include <array>
-#include <optional>
 #include <span>
 
 #include "runtime/il/program.h"
@@ -32,6 +31,6 @@ struct InstructionSource {
 };
 
 // `sources` holds one entry per instruction of `program.code`.
-std::optional<AssembleError> validate(Program& program, std::span<const InstructionSource> sources);
+Result<> validate(ProgramDraft& program, std::span<const InstructionSource> sources);
 
 }  // namespace brook::il

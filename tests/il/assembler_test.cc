@@ -152,7 +152,7 @@ TEST_P(AssemblerRejects, WithPositionAndMessage) {
   const BadProgram& bad = GetParam();
   const Result<Program> result = assemble(bad.text);
   ASSERT_FALSE(result.ok()) << "accepted:\n" << bad.text;
-  const AssembleError& error = result.error();
+  const Error& error = result.error();
   EXPECT_EQ(error.line, bad.line) << error.message();
   EXPECT_EQ(error.column, bad.column) << error.message();
   EXPECT_NE(error.message().find(bad.fragment), std::string::npos) << error.message();

@@ -12,7 +12,8 @@ Program assembleOrFail(std::string_view text) {
   Result<Program> result = assemble(text);
   if (!result) {
     ADD_FAILURE() << "assemble failed: " << result.error().message() << "\n--- program ---\n" << text;
-    return Program{};
+    // A program that does nothing, so that the test can go on.
+    return assemble(programText("", "")).value();
   }
   return std::move(result).value();
 }

@@ -22,7 +22,7 @@ inline uint32_t f(float value) { return std::bit_cast<uint32_t>(value); }
 inline uint32_t i(int32_t value) { return static_cast<uint32_t>(value); }
 
 // Assembles `text`; on failure records a test failure showing the error and
-// returns an empty Program.
+// returns a program that does nothing.
 Program assembleOrFail(std::string_view text);
 
 // "dcl_literal lN, 0x..., ..." for a literal.

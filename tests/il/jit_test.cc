@@ -195,9 +195,9 @@ class NativeCode : public ::testing::Test {
   }
 
   static std::unique_ptr<CompiledProgram> compileOrFail(const Program& program) {
-    jit::CompileResult result = jit::compile(program);
-    EXPECT_NE(result.program, nullptr) << result.error;
-    return std::move(result.program);
+    Result<std::unique_ptr<CompiledProgram>> result = jit::compile(program);
+    EXPECT_TRUE(result.ok()) << result.error().message();
+    return result.ok() ? std::move(result).value() : nullptr;
   }
 };
 
@@ -458,7 +458,7 @@ TEST_F(NativeCode, AgreesOnRandomStructuredPrograms) {
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     const std::string text = ProgramGenerator(seed).generate();
     const Program program = assembleOrFail(text);
-    if (program.code.empty()) break;
+    if (HasFailure()) break;
     const auto native = compileOrFail(program);
     if (native == nullptr) break;
     Words words(seed * 7919u);
@@ -615,9 +615,9 @@ TEST_F(NativeCode, RefusesProgramsWhoseCallsExpandTooFar) {
   }
   const Program program = assembleOrFail(programText(
       "dcl_literal l1, 1, 1, 1, 1\ndcl_output_usage(generic) o0.xyzw\n", "call 0\nmov o0, r0\n", functions));
-  const jit::CompileResult result = jit::compile(program);
-  EXPECT_EQ(result.program, nullptr);
-  EXPECT_NE(result.error.find("expand"), std::string::npos) << result.error;
+  const Result<std::unique_ptr<CompiledProgram>> result = jit::compile(program);
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().message().find("expand"), std::string::npos) << result.error().message();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ int lineCount(std::string_view text) {
 bool exercise(const std::string& text) {
   const Result<Program> result = assemble(text);
   if (!result) {
-    const AssembleError& error = result.error();
+    const Error& error = result.error();
     EXPECT_GE(error.line, 1) << error.message();
     EXPECT_LE(error.line, lineCount(text) + 1) << error.message();
     EXPECT_GE(error.column, 1) << error.message();
@@ -45,7 +45,7 @@ bool exercise(const std::string& text) {
   const std::vector<Resource> resources(kMaxResources, Resource{texels, 3, 2, 4});
   const std::vector<U4> cb0(program.constantCount, U4{0x3F800000, 7, 0xFFFFFFFF, 0x80000000});
   const Bindings bindings{cb0, resources};
-  EXPECT_EQ(checkBindings(program, bindings), std::nullopt);
+  EXPECT_TRUE(checkBindings(program, bindings).ok());
   const RunOutcome outcome = runIndexed(program, bindings, 70, 5000);
   EXPECT_NE(outcome.status, RunStatus::BatchTooLarge);
   return true;

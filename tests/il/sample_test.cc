@@ -57,7 +57,7 @@ TEST(Sample, PointSamplesWithClampAtEveryEdge) {
                                              Resource{texels.data(), kWidth, kHeight, kPitch}};
   const Bindings bindings{{}, resources};
   const Program program = assembleOrFail(kSampleProgram);
-  ASSERT_EQ(checkBindings(program, bindings), std::nullopt);
+  ASSERT_TRUE(checkBindings(program, bindings).ok());
 
   std::vector<float> vx, vy;
   for (const SampleCase& c : cases) {
@@ -109,8 +109,8 @@ end
     const std::array<Resource, 3> resources = {Resource{}, Resource{}, resource};
     return checkBindings(program, Bindings{std::span(cb0).first(constants), resources});
   };
-  EXPECT_EQ(check(Resource{data, 2, 2, 2}, 2), std::nullopt);
-  EXPECT_EQ(check(Resource{data, 1, 1, 3}, 2), std::nullopt);
+  EXPECT_TRUE(check(Resource{data, 2, 2, 2}, 2).ok());
+  EXPECT_TRUE(check(Resource{data, 1, 1, 3}, 2).ok());
 
   struct Bad {
     Resource resource;
@@ -125,14 +125,14 @@ end
       {Resource{data, 2, 2, 1}, 2, "row pitch 1 below its width 2"},
   };
   for (const Bad& b : bad) {
-    const std::optional<std::string> error = check(b.resource, b.constants);
-    ASSERT_TRUE(error.has_value()) << b.fragment;
-    EXPECT_NE(error->find(b.fragment), std::string::npos) << *error;
+    const Result<> checked = check(b.resource, b.constants);
+    ASSERT_FALSE(checked.ok()) << b.fragment;
+    EXPECT_NE(checked.error().message().find(b.fragment), std::string::npos) << checked.error().message();
   }
   const std::array<Resource, 2> tooFew = {};
-  const std::optional<std::string> unbound = checkBindings(program, Bindings{cb0, tooFew});
-  ASSERT_TRUE(unbound.has_value());
-  EXPECT_NE(unbound->find("resource 2 is not bound"), std::string::npos);
+  const Result<> unbound = checkBindings(program, Bindings{cb0, tooFew});
+  ASSERT_FALSE(unbound.ok());
+  EXPECT_EQ(unbound.error().message(), "resource 2 is not bound");
 }
 
 }  // namespace

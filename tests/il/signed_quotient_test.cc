@@ -48,7 +48,7 @@ TEST(SignedQuotient, MatchesCppSignedDivision) {
                                              Resource{bs.data(), width, 1, width}};
   const Bindings bindings{{}, resources};
   const Program program = assembleOrFail(kSignedQuotientProgram);
-  ASSERT_EQ(checkBindings(program, bindings), std::nullopt);
+  ASSERT_TRUE(checkBindings(program, bindings).ok());
 
   const RunOutcome outcome = runElements(program, bindings, vx, vy);
   ASSERT_EQ(outcome.status, RunStatus::Ok);

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resources.push_back({texels.data(), width, height, width});
   }
   const brook::il::Bindings bindings{cb0, resources};
-  if (brook::il::checkBindings(program, bindings)) return 0;
+  if (!brook::il::checkBindings(program, bindings).ok()) return 0;
 
   std::array<float, brook::il::kBatch> vx, vy;
   std::array<uint32_t, brook::il::kBatch> out{};

@@ -1,13 +1,13 @@
 // Translation of a validated IL program into LLVM IR: one function of the
-// KernelFunction signature (compiled_program.h) that runs `lanes` elements
+// KernelFunction signature (kernel_signature.h) that runs `lanes` elements
 // as vectors of `lanes` 32-bit values.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "runtime/il/program.h"
+#include "runtime/il/result.h"
 
 namespace llvm {
 class Module;
@@ -15,13 +15,13 @@ class Module;
 
 namespace brook::il::jit {
 
-// Adds the function `name` to `module`; returns why not when the program
-// cannot be compiled (it is then left without the function). `defaultNaN`
+// Adds the function `name` to `module`, or returns why the program cannot
+// be compiled (the module is then left without the function). `defaultNaN`
 // is what the host's float add gives for an invalid operation such as
 // inf - inf. With `smallResources` the function may assume that every
 // resource bound is small (isSmallResource): texel indices then fit 32 bits.
-std::optional<std::string> generateKernel(const Program& program, uint32_t lanes, uint32_t defaultNaN,
-                                          bool smallResources, const std::string& name, llvm::Module& module);
+Result<> generateKernel(const Program& program, uint32_t lanes, uint32_t defaultNaN, bool smallResources,
+                        const std::string& name, llvm::Module& module);
 
 // Instructions of the main part once every call is replaced by its callee's
 // body, as the generated code holds them; saturates at

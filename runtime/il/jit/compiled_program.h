@@ -12,22 +12,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "runtime/il/batch.h"
 #include "runtime/il/bindings.h"
 #include "runtime/il/executor.h"
+#include "runtime/il/jit/kernel_signature.h"
 #include "runtime/il/program.h"
+#include "runtime/il/result.h"
 
 namespace brook::il::jit {
-
-// The generated entry point. It runs `activeLanes` (1 .. lanes) elements of
-// one group: inputs are read and outputs written for `lanes` elements from
-// each pointer (vx, vy hold the bits of v0.x and v0.y). Returns 0 when every
-// element finished within `budget` instructions, 1 otherwise.
-using KernelFunction = uint32_t (*)(const uint32_t* vx, const uint32_t* vy, uint32_t* ox, uint32_t* oy,
-                                    uint32_t* oz, uint32_t* ow, const uint32_t* cb0, const Resource* resources,
-                                    uint32_t activeLanes, uint32_t budget);
 
 // Owns the memory of generated code.
 class NativeCode {
@@ -82,14 +75,9 @@ class CompiledProgram {
   uint32_t lanes_;
 };
 
-struct CompileResult {
-  std::unique_ptr<CompiledProgram> program;  // null on failure
-  std::string error;                         // why, when program is null
-};
-
-// Compiles a Program that came from assemble(). Never throws for a program
-// it cannot handle; it returns the reason instead.
-CompileResult compile(const Program& program);
+// Compiles a program. Never throws for a program it cannot handle; it
+// returns the reason instead.
+Result<std::unique_ptr<CompiledProgram>> compile(const Program& program);
 
 // Whether this build contains the compiler at all.
 bool compilerAvailable();

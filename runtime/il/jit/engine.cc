@@ -73,8 +73,6 @@ uint32_t hostDefaultNaN() {
   return std::bit_cast<uint32_t>(infinity - infinity);
 }
 
-CompileResult failure(std::string why) { return CompileResult{nullptr, std::move(why)}; }
-
 void optimise(llvm::Module& module, llvm::TargetMachine& machine) {
   llvm::LoopAnalysisManager loops;
   llvm::FunctionAnalysisManager functions;
@@ -94,11 +92,11 @@ void optimise(llvm::Module& module, llvm::TargetMachine& machine) {
 
 bool compilerAvailable() { return true; }
 
-CompileResult compile(const Program& program) {
-  if (!initialiseTarget()) return failure("LLVM has no native target for this machine");
+Result<std::unique_ptr<CompiledProgram>> compile(const Program& program) {
+  if (!initialiseTarget()) return errorOf("LLVM has no native target for this machine");
 
   llvm::Expected<llvm::orc::JITTargetMachineBuilder> detected = llvm::orc::JITTargetMachineBuilder::detectHost();
-  if (!detected) return failure("cannot describe the host: " + llvm::toString(detected.takeError()));
+  if (!detected) return errorOf("cannot describe the host: " + llvm::toString(detected.takeError()));
   llvm::orc::JITTargetMachineBuilder machineBuilder = std::move(*detected);
   machineBuilder.setCodeGenOptLevel(llvm::CodeGenOpt::Aggressive);
   machineBuilder.getOptions().AllowFPOpFusion = llvm::FPOpFusion::Strict;
@@ -113,43 +111,43 @@ CompileResult compile(const Program& program) {
   }
 
   llvm::Expected<std::unique_ptr<llvm::TargetMachine>> machine = machineBuilder.createTargetMachine();
-  if (!machine) return failure("no target machine: " + llvm::toString(machine.takeError()));
+  if (!machine) return errorOf("no target machine: " + llvm::toString(machine.takeError()));
 
   auto context = std::make_unique<llvm::LLVMContext>();
   auto module = std::make_unique<llvm::Module>("il", *context);
   module->setDataLayout((*machine)->createDataLayout());
   module->setTargetTriple((*machine)->getTargetTriple().str());
   for (const bool small : {false, true}) {
-    if (auto error = generateKernel(program, lanes, hostDefaultNaN(), small, small ? kSmallName : kGeneralName,
-                                    *module)) {
-      return failure(*error);
+    if (auto status = generateKernel(program, lanes, hostDefaultNaN(), small, small ? kSmallName : kGeneralName,
+                                     *module);
+        !status) {
+      return status.error();
     }
   }
   std::string broken;
   llvm::raw_string_ostream brokenStream(broken);
-  if (llvm::verifyModule(*module, &brokenStream)) return failure("generated code is invalid: " + brokenStream.str());
+  if (llvm::verifyModule(*module, &brokenStream)) return errorOf("generated code is invalid: " + brokenStream.str());
   optimise(*module, **machine);
 
   const llvm::DataLayout layout = module->getDataLayout();
   llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit =
       llvm::orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(machineBuilder)).create();
-  if (!jit) return failure("cannot start the JIT: " + llvm::toString(jit.takeError()));
+  if (!jit) return errorOf("cannot start the JIT: " + llvm::toString(jit.takeError()));
   // Code generation may call back into the C library (memset, memcpy).
   auto libraries = llvm::orc::DynamicLibrarySearchGenerator::GetForCurrentProcess(layout.getGlobalPrefix());
-  if (!libraries) return failure("cannot search the process: " + llvm::toString(libraries.takeError()));
+  if (!libraries) return errorOf("cannot search the process: " + llvm::toString(libraries.takeError()));
   (*jit)->getMainJITDylib().addGenerator(std::move(*libraries));
   if (llvm::Error error = (*jit)->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context)))) {
-    return failure("cannot add the module: " + llvm::toString(std::move(error)));
+    return errorOf("cannot add the module: " + llvm::toString(std::move(error)));
   }
   KernelFunction functions[2] = {};
   for (const bool small : {false, true}) {
     llvm::Expected<llvm::JITEvaluatedSymbol> symbol = (*jit)->lookup(small ? kSmallName : kGeneralName);
-    if (!symbol) return failure("cannot generate code: " + llvm::toString(symbol.takeError()));
+    if (!symbol) return errorOf("cannot generate code: " + llvm::toString(symbol.takeError()));
     functions[small] = reinterpret_cast<KernelFunction>(static_cast<uintptr_t>(symbol->getAddress()));
   }
-  return CompileResult{std::make_unique<CompiledProgram>(program, std::make_unique<JitCode>(std::move(*jit)),
-                                                         functions[0], functions[1], lanes),
-                       {}};
+  return std::make_unique<CompiledProgram>(program, std::make_unique<JitCode>(std::move(*jit)), functions[0],
+                                           functions[1], lanes);
 }
 
 }  // namespace brook::il::jit

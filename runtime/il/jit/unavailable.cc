@@ -3,8 +3,8 @@
 
 namespace brook::il::jit {
 
-CompileResult compile(const Program& /*program*/) {
-  return CompileResult{nullptr, "this build has no native compiler"};
+Result<std::unique_ptr<CompiledProgram>> compile(const Program& /*program*/) {
+  return errorOf("this build has no native compiler");
 }
 
 bool compilerAvailable() { return false; }

@@ -1,8 +1,9 @@
 // Native code against the executor, which is the reference: every program
 // here runs on both, and the statuses and every word of o0 must agree. The
-// programs are the shared test programs, the blur's pass programs, a table
-// of ALU opcodes over awkward operand values, and randomly generated
-// structured programs with divergent branches, loops, breaks and calls.
+// programs are the shared test programs, the blur's pass programs and
+// randomly generated structured programs with divergent branches, loops,
+// breaks and calls. (Each opcode over awkward operand values, on every
+// engine, is opcode_differential_test.cc.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "kernels/pass_programs.h"
 #include "runtime/il/jit/compiled_program.h"
+#include "tests/il/awkward_words.h"
 #include "tests/il/il_test_programs.h"
 #include "tests/il/il_test_support.h"
 
@@ -28,14 +30,6 @@ namespace brook::il::iltest {
 namespace {
 
 using jit::CompiledProgram;
-
-// Words that sit on the edges of some opcode's behaviour.
-constexpr uint32_t kAwkwardWords[] = {
-    0x00000000, 0x00000001, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 0x0000001F, 0x00000020, 0x00000021,
-    0x3F800000, 0xBF800000, 0x3F000000, 0x3FC00000, 0x7F800000, 0xFF800000, 0x7FC00000, 0xFFC00000,
-    0x7F800001, 0x00000003, 0x807FFFFF, 0x4F000000, 0xCF000000, 0x4EFFFFFF, 0xCF000001, 0x4F800000,
-    0x4B800001, 0x00000007, 0xFFFFFFF9, 0x00010000, 0x0000FFFF, 0x41200000, 0xC1A80000, 0x4B7FFFFF,
-};
 
 class Words {
  public:
@@ -254,54 +248,6 @@ TEST_F(NativeCode, AgreesOnTheSharedAndThePassPrograms) {
   }
 }
 
-// Each ALU opcode over every pair of awkward words (a from resource 0 at
-// column v0.x, b from resource 1 at column v0.y), with negated and swapped
-// operands; a three-source opcode gets a ^ b as its third. A float add or
-// mul of two NaNs returns one of them made quiet, the executor's choice
-// following its compiler's operand order; there any NaN is accepted. With
-// one NaN operand, or an invalid operation, the word is exact.
-TEST_F(NativeCode, AgreesOnEveryAluOpcodeOverAwkwardOperands) {
-  constexpr uint32_t kWords = std::size(kAwkwardWords);
-  std::vector<uint32_t> row(std::begin(kAwkwardWords), std::end(kAwkwardWords));
-  const std::vector<Resource> resources = {{row.data(), kWords, 1, kWords}, {row.data(), kWords, 1, kWords}};
-  std::vector<float> vx, vy;
-  for (uint32_t a = 0; a < kWords; ++a) {
-    for (uint32_t b = 0; b < kWords; ++b) {
-      vx.push_back(static_cast<float>(a) + 0.5f);
-      vy.push_back(static_cast<float>(b) + 0.5f);
-    }
-  }
-  for (const OpcodeInfo& info : kOpcodeTable) {
-    if (info.kind != OpKind::Alu) continue;
-    const std::string op(info.name);
-    const auto line = [&](const char* dst, const char* first, const char* second) {
-      std::string text = op + " " + dst + ", " + first;
-      if (info.srcCount >= 2) text += std::string(", ") + second;
-      if (info.srcCount == 3) text += ", r2.x";
-      return text + "\n";
-    };
-    const std::string main = "mov r5.x, v0.x\nmov r5.y, l0.x\nsample_resource(0)_sampler(0) r0.x, r5.xy\n"
-                             "mov r6.x, v0.y\nmov r6.y, l0.x\nsample_resource(1)_sampler(0) r1.x, r6.xy\n"
-                             "ixor r2.x, r0.x, r1.x\n" +
-                             line("r3.x", "r0.x", "r1.x") + line("r3.y", "-r0.x", "r1.x") +
-                             line("r3.z", "r0.x", "r1.x_neg(xyzw)") + line("r3.w", "r1.x", "r0.x") + "mov o0, r3\n";
-    const Program program = assembleOrFail(programText(
-        "dcl_input_position_interp(linear_noperspective) v0.xy__\n"
-        "dcl_output_usage(generic) o0.xyzw\n"
-        "dcl_resource_id(0)_type(2d,unnorm)_fmtx(sint)\n"
-        "dcl_resource_id(1)_type(2d,unnorm)_fmtx(sint)\n"
-        "dcl_literal l0, 0x3F000000, 0x3F000000, 0x3F000000, 0x3F000000\n",
-        main));
-    const auto native = compileOrFail(program);
-    if (native == nullptr) continue;
-    const bool floatOp = info.op == Opcode::Add || info.op == Opcode::Mul;
-    const auto bothNaN = [&](size_t e) {
-      return floatOp && isNaN(kAwkwardWords[e / kWords]) && isNaN(kAwkwardWords[e % kWords]);
-    };
-    expectAgreement(program, *native, Bindings{{}, resources}, vx, vy, kDefaultInstructionBudget, op, bothNaN);
-  }
-}
-
 // Random structured programs: data registers r0..r5, branches and breaks on
 // data-dependent conditions, loops bounded by a per-element count (or, now
 // and then, only by their breaks and the budget), calls down a chain of
@@ -397,7 +343,7 @@ class ProgramGenerator {
     if (info.op == Opcode::Add || info.op == Opcode::Mul) {
       // Operands with bit 30 clear are finite, so no result is NaN: which
       // of two NaN operands a float operation returns is left open (see
-      // AgreesOnEveryAluOpcodeOverAwkwardOperands).
+      // opcode_differential_test.cc).
       text += "and r14, " + src() + ", l13\nand r15, " + src() + ", l13\n";
       text += std::string(info.name) + " " + dst() + ", r14." + swizzle("xyzw") + negation() + ", r15." +
               swizzle("xyzw") + negation() + "\n";

@@ -1,6 +1,7 @@
 // The assembler: what it accepts and how it decodes it, and the position and
 // message of each kind of error it reports.
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@
 
 namespace brook::il::iltest {
 namespace {
+
+// The executor runs programs unchecked, so a Program can only be what
+// assemble() made: no other code can build one, from scratch or from a
+// draft, or change one it holds.
+static_assert(!std::is_default_constructible_v<Program> && !std::is_constructible_v<Program, ProgramDraft>);
+static_assert(!std::is_copy_assignable_v<Program> && !std::is_move_assignable_v<Program>);
+static_assert(std::is_const_v<decltype(Program::code)> && std::is_const_v<decltype(Program::tempCount)> &&
+              std::is_const_v<decltype(Program::controlDepth)>);
 
 // Declares l0, o0 (all components) and v0.xy; code starts on line 5.
 constexpr std::string_view kPrelude =

@@ -268,14 +268,15 @@ uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
     // main part ends at endmain and calls enter after their func.)
     case Opcode::EndMain:
     case Opcode::Func:
-    case Opcode::End: return kStop;
-    // Not control instructions: run() computes them itself.
+    case Opcode::End:
+    // Not control instructions: run() computes them itself and never
+    // passes them here.
     case Opcode::Mov: case Opcode::Add: case Opcode::Mul: case Opcode::Itof: case Opcode::Ftoi:
     case Opcode::Iadd: case Opcode::Imul: case Opcode::Inegate: case Opcode::Imax: case Opcode::Imin:
     case Opcode::Umax: case Opcode::Umin: case Opcode::Udiv: case Opcode::Ixor: case Opcode::And:
     case Opcode::Ior: case Opcode::Ishl: case Opcode::Ishr: case Opcode::Ushr: case Opcode::Ieq:
     case Opcode::Ine: case Opcode::Ige: case Opcode::Ilt: case Opcode::CmovLogical:
-    case Opcode::SampleResource: return pc + 1;
+    case Opcode::SampleResource: return kStop;
   }
   return kStop;
 }

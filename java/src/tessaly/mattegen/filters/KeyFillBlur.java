@@ -1,8 +1,14 @@
 package tessaly.mattegen.filters;
 
+import java.awt.RenderingHints;
+import java.awt.geom.Point2D;
+import java.awt.geom.Rectangle2D;
 import java.awt.image.BufferedImage;
+import java.awt.image.BufferedImageOp;
+import java.awt.image.ColorModel;
 import java.util.Arrays;
 import java.util.Objects;
+import java.util.Optional;
 
 /**
  * Fills the fully transparent pixels of a keyed ARGB image with a blurred extension of the
@@ -11,7 +17,9 @@ import java.util.Objects;
  * <p>A {@code KeyFillBlur} holds the settings of one kind of call (weights, region, fill
  * colour, mix); it checks them, and every image it is given, with an
  * {@link IllegalArgumentException} that names the offending value before anything reaches
- * the native library. Instances are immutable and may be shared between threads.
+ * the native library, and null images and arrays with a {@link NullPointerException} that
+ * names the parameter. Instances are immutable and may be shared between threads; two with
+ * the same settings are {@linkplain #equals equal}.
  *
  * <pre>{@code
  * KeyFillBlur blur = KeyFillBlur.builder().radius(12).build();
@@ -26,11 +34,27 @@ import java.util.Objects;
  *       standing in for transparent pixels and for the rows just outside the region, then
  *       mixed with the fill colour in the ratio {@code mix : (1000 - mix)};</li>
  *   <li>{@link #blurInPlace} leaves every other pixel of the region 0 (the call produces a
- *       fill layer), while {@link #fill} keeps those pixels as they were, which is the image
- *       with its hole filled.</li>
+ *       fill layer), and puts the fill colour into the transparent pixels up to
+ *       {@code radius} columns left and right of the region, in its rows; {@link #fill}
+ *       keeps every pixel but the region's holes as it was, which is the image with its hole
+ *       filled.</li>
  * </ul>
+ *
+ * <p>The {@code int[]} methods take non-premultiplied ARGB words ({@code 0xAARRGGBB}, as
+ * {@link BufferedImage#getRGB(int, int)} gives them) in rows of {@code width}; entries after
+ * {@code width * height} are not touched.
+ *
+ * <p>Frame loops: the methods that take a {@link BlurWorkspace} and a destination allocate
+ * nothing once the workspace has grown to the frame size, so a video-like loop makes no
+ * garbage. The others allocate what their Javadoc says, about one or two images' worth.
+ *
+ * <p>As a {@link BufferedImageOp}, {@link #filter} is {@link #fill(BufferedImage)} into a
+ * destination the caller may give. Images of {@code TYPE_INT_ARGB} are read and written on
+ * their own pixel arrays; {@code TYPE_INT_ARGB_PRE}, {@code TYPE_4BYTE_ABGR} and
+ * {@code TYPE_4BYTE_ABGR_PRE} are converted in one pass over their raster; every other type
+ * through one bulk {@code getRGB}.
  */
-public final class KeyFillBlur {
+public final class KeyFillBlur implements BufferedImageOp {
     /** The largest radius the native call acts on. */
     public static final int MAX_RADIUS = 100;
 
@@ -47,26 +71,21 @@ public final class KeyFillBlur {
     /** The radius of a builder that is given neither a radius nor weights. */
     public static final int DEFAULT_RADIUS = 8;
 
+
     private final int[] weights;
-    private final boolean wholeImage;
-    private final int top;
-    private final int left;
-    private final int bottom;
-    private final int right;
+    /** Null for the whole image. */
+    private final Region region;
     private final boolean meanFill;
     private final int fillColor;
     private final int mix;
 
-    private KeyFillBlur(Builder b, int[] weights) {
+    /** The weights array is never changed after construction, so copies may share it. */
+    private KeyFillBlur(int[] weights, Region region, boolean meanFill, int fillColor, int mix) {
         this.weights = weights;
-        this.wholeImage = b.wholeImage;
-        this.top = b.top;
-        this.left = b.left;
-        this.bottom = b.bottom;
-        this.right = b.right;
-        this.meanFill = b.meanFill;
-        this.fillColor = b.fillColor;
-        this.mix = b.mix;
+        this.region = region;
+        this.meanFill = meanFill;
+        this.fillColor = fillColor;
+        this.mix = mix;
     }
 
     /** The native filter, created on first use so that checking settings needs no library. */
@@ -140,71 +159,123 @@ public final class KeyFillBlur {
     }
 
     /**
-     * The fill colour a call on this image would use.
+     * A builder that starts from these settings, for making a variant of them. It keeps
+     * these weights until it is given a radius or sigma, which then make Gaussian weights.
      *
-     * @param argb the image, rows of {@code width} pixels
+     * @return a new builder with this blur's weights, region, fill colour and mix
+     */
+    public Builder toBuilder() {
+        Builder b = new Builder();
+        b.weights = weights.clone();
+        b.inheritedWeights = true;
+        b.region = region;
+        b.meanFill = meanFill;
+        b.fillColor = fillColor;
+        b.mix = mix;
+        return b;
+    }
+
+    /**
+     * These settings with another region, for a region that moves from frame to frame. Shares
+     * the weights with this blur, so it allocates only the new object.
+     *
+     * @param region the new region, checked against each image when the blur runs
+     * @return a blur that differs from this one only in its region
+     * @throws NullPointerException when {@code region} is null
+     */
+    public KeyFillBlur withRegion(Region region) {
+        Objects.requireNonNull(region, "region");
+        return new KeyFillBlur(weights, region, meanFill, fillColor, mix);
+    }
+
+    /**
+     * These settings with the region rows {@code top..bottom-1}, columns {@code left..right-1}.
+     *
+     * @param top first row, 0 or more
+     * @param left first column, 0 or more
+     * @param bottom the row after the last, at least {@code top}
+     * @param right the column after the last, at least {@code left}
+     * @return a blur that differs from this one only in its region
+     * @throws IllegalArgumentException when a bound is negative or the region is reversed
+     */
+    public KeyFillBlur withRegion(int top, int left, int bottom, int right) {
+        return withRegion(Region.of(top, left, bottom, right));
+    }
+
+    /**
+     * These settings over the whole of each image.
+     *
+     * @return a blur that differs from this one only in blurring the whole image
+     */
+    public KeyFillBlur withWholeImage() {
+        return new KeyFillBlur(weights, null, meanFill, fillColor, mix);
+    }
+
+    /**
+     * The region set with {@link Builder#region}.
+     *
+     * @return the region, or empty when the whole image is blurred
+     */
+    public Optional<Region> region() {
+        return Optional.ofNullable(region);
+    }
+
+    /**
+     * Whether the fill colour is each image's {@linkplain MeanFillColor mean colour near the
+     * hole} rather than a fixed one.
+     *
+     * @return {@code true} unless {@link Builder#fillColor} was set
+     */
+    public boolean usesMeanFillColor() {
+        return meanFill;
+    }
+
+    /**
+     * The share of the blurred colour against the fill colour.
+     *
+     * @return 0 to 1000 (permille)
+     */
+    public int mix() {
+        return mix;
+    }
+
+    /**
+     * The fill colour a call on this image would use. Thread-safe; allocates two arrays of
+     * {@code width + 1} ints when the colour is the mean one.
+     *
+     * @param argb non-premultiplied ARGB pixels in rows of {@code width}; not changed
      * @param width image width
      * @param height image height
      * @return the colour set with {@link Builder#fillColor}, or else the
-     *     {@link Builder#meanFillColor() mean colour around the hole}
+     *     {@link MeanFillColor mean colour near the hole}
+     * @throws NullPointerException when {@code argb} is null
      * @throws IllegalArgumentException when the array is too short, a size is negative or the
      *     region does not fit in the image
      */
     public int fillColorFor(int[] argb, int width, int height) {
-        checkImage(argb, width, height);
-        return meanFill ? meanColorNearHole(argb, width, height, regionFor(width, height), radius()) : fillColor;
+        return fillColorFor(argb, width, height, new BlurWorkspace());
     }
 
     /**
-     * The mean colour, alpha 0, of the fully opaque pixels that lie within {@code reach} rows
-     * and columns of a fully transparent pixel of the region; of all fully opaque pixels when
-     * there are none; 0 when no pixel is opaque. Each channel is rounded to the nearest integer.
+     * {@link #fillColorFor(int[], int, int)} with the caller's scratch arrays: allocates
+     * nothing once the workspace is as wide as the image. Thread-safe as long as no other
+     * thread uses the workspace at the same time.
+     *
+     * @param argb non-premultiplied ARGB pixels in rows of {@code width}; not changed
+     * @param width image width
+     * @param height image height
+     * @param workspace the caller's scratch arrays
+     * @return the fixed or the mean fill colour, alpha 0
+     * @throws NullPointerException when {@code argb} or {@code workspace} is null
+     * @throws IllegalArgumentException when the array is too short, a size is negative or the
+     *     region does not fit in the image
      */
-    static int meanColorNearHole(int[] argb, int width, int height, int[] region, int reach) {
-        int size = width * height;
-        // Per row, how many hole pixels lie in columns 0..c-1; then whether one lies within reach.
-        boolean[] nearInRow = new boolean[size];
-        int[] before = new int[width + 1];
-        for (int r = region[0]; r < region[2]; r++) {
-            for (int c = 0; c < width; c++) {
-                boolean hole = c >= region[1] && c < region[3] && (argb[r * width + c] >>> 24) == 0;
-                before[c + 1] = before[c] + (hole ? 1 : 0);
-            }
-            for (int c = 0; c < width; c++) {
-                nearInRow[r * width + c] = before[Math.min(width, c + reach + 1)] > before[Math.max(0, c - reach)];
-            }
-        }
-        long[] near = new long[4];
-        long[] all = new long[4];
-        int[] above = new int[height + 1];
-        for (int c = 0; c < width; c++) {
-            for (int r = 0; r < height; r++) {
-                above[r + 1] = above[r] + (nearInRow[r * width + c] ? 1 : 0);
-            }
-            for (int r = 0; r < height; r++) {
-                int p = argb[r * width + c];
-                if ((p >>> 24) != 0xFF) {
-                    continue;
-                }
-                add(all, p);
-                if (above[Math.min(height, r + reach + 1)] > above[Math.max(0, r - reach)]) {
-                    add(near, p);
-                }
-            }
-        }
-        long[] s = near[3] > 0 ? near : all;
-        long n = s[3];
-        if (n == 0) {
-            return 0;
-        }
-        return (int) ((s[0] + n / 2) / n) << 16 | (int) ((s[1] + n / 2) / n) << 8 | (int) ((s[2] + n / 2) / n);
-    }
-
-    private static void add(long[] sums, int p) {
-        sums[0] += (p >>> 16) & 0xFF;
-        sums[1] += (p >>> 8) & 0xFF;
-        sums[2] += p & 0xFF;
-        sums[3]++;
+    public int fillColorFor(int[] argb, int width, int height, BlurWorkspace workspace) {
+        Objects.requireNonNull(argb, "argb");
+        Objects.requireNonNull(workspace, "workspace");
+        checkImage(argb, width, height);
+        Region r = regionFor(width, height, workspace);
+        return meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
     }
 
     /**
@@ -213,19 +284,50 @@ public final class KeyFillBlur {
      * pixel is 0; transparent pixels up to {@code radius} columns beside the region, in its
      * rows, hold the fill colour; all else is unchanged.
      *
-     * @param argb ARGB pixels in rows of {@code width}; at least {@code width * height} entries
+     * <p>Thread-safe (native calls run one at a time). Allocates the native call's
+     * {@code transposed} array ({@code width * height} ints) and, with the mean fill colour,
+     * two arrays of {@code width + 1} ints; a frame loop uses
+     * {@link #blurInPlace(int[], int, int, BlurWorkspace)} instead.
+     *
+     * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
+     *     {@code width * height} entries
      * @param width image width, 0 or more
      * @param height image height, 0 or more
+     * @throws NullPointerException when {@code argb} is null; the array is then unchanged
      * @throws IllegalArgumentException when the array is too short, a size is negative or the
      *     region does not fit in the image; the array is then unchanged
-     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails
+     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails;
+     *     the array then holds the prepared image (the fill colour in the transparent pixels
+     *     beside the region), not a result
      */
     public void blurInPlace(int[] argb, int width, int height) {
+        blurInPlace(argb, width, height, new BlurWorkspace());
+    }
+
+    /**
+     * {@link #blurInPlace(int[], int, int)} with the caller's scratch arrays: allocates nothing
+     * once the workspace has grown to the image. Thread-safe as long as no other thread uses
+     * the workspace at the same time.
+     *
+     * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
+     *     {@code width * height} entries
+     * @param width image width, 0 or more
+     * @param height image height, 0 or more
+     * @param workspace the caller's scratch arrays
+     * @throws NullPointerException when {@code argb} or {@code workspace} is null; the array is
+     *     then unchanged
+     * @throws IllegalArgumentException when the array is too short, a size is negative or the
+     *     region does not fit in the image; the array is then unchanged
+     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails;
+     *     the array then holds the prepared image, not a result
+     */
+    public void blurInPlace(int[] argb, int width, int height, BlurWorkspace workspace) {
+        Objects.requireNonNull(argb, "argb");
+        Objects.requireNonNull(workspace, "workspace");
         int size = checkImage(argb, width, height);
-        int[] region = regionFor(width, height);
-        int fill = meanFill ? meanColorNearHole(argb, width, height, region, radius()) : fillColor;
-        Native.FILTER.atiGaussianBlur(radius(), weights, argb, new int[size], width, height,
-                region[0], region[1], region[2], region[3], fill, mix, 0, 0, 0, 0);
+        Region r = regionFor(width, height, workspace);
+        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
+        runNative(argb, workspace.transposed(size), width, height, r, fill);
     }
 
     /**
@@ -233,71 +335,299 @@ public final class KeyFillBlur {
      * region that had alpha 0 holds its opaque blurred colour, and every other pixel keeps
      * its value.
      *
-     * @param argb ARGB pixels in rows of {@code width}; at least {@code width * height} entries;
-     *     not changed
+     * <p>Thread-safe. Allocates the result ({@code argb.length} ints), the native call's
+     * {@code transposed} array ({@code width * height} ints) and, with the mean fill colour,
+     * two arrays of {@code width + 1} ints; a frame loop uses
+     * {@link #fill(int[], int[], int, int, BlurWorkspace)} instead.
+     *
+     * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
+     *     {@code width * height} entries; not changed
      * @param width image width, 0 or more
      * @param height image height, 0 or more
      * @return a new array of the same length as {@code argb}
+     * @throws NullPointerException when {@code argb} is null
      * @throws IllegalArgumentException when the array is too short, a size is negative or the
      *     region does not fit in the image
      * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails
      */
     public int[] fill(int[] argb, int width, int height) {
-        checkImage(argb, width, height);
-        int[] layer = argb.clone();
-        blurInPlace(layer, width, height);
-        int[] region = regionFor(width, height);
+        Objects.requireNonNull(argb, "argb");
+        int size = checkImage(argb, width, height);
+        BlurWorkspace workspace = new BlurWorkspace();
+        Region r = regionFor(width, height, workspace);
         int[] out = argb.clone();
-        for (int r = region[0]; r < region[2]; r++) {
-            for (int c = region[1]; c < region[3]; c++) {
-                int i = r * width + c;
-                if ((argb[i] >>> 24) == 0) {
-                    out[i] = layer[i];
-                }
+        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
+        runNative(out, workspace.transposed(size), width, height, r, fill);
+        restore(argb, out, width, r);
+        return out;
+    }
+
+    /**
+     * {@link #fill(int[], int, int)} into the caller's array, with the caller's scratch
+     * arrays: allocates nothing once the workspace has grown to the image. Thread-safe as long
+     * as no other thread uses the workspace or writes the arrays at the same time.
+     *
+     * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
+     *     {@code width * height} entries; not changed
+     * @param dst receives the filled image in its first {@code width * height} entries; at
+     *     least that long and not {@code argb} itself
+     * @param width image width, 0 or more
+     * @param height image height, 0 or more
+     * @param workspace the caller's scratch arrays
+     * @throws NullPointerException when an array or the workspace is null; nothing is then
+     *     changed
+     * @throws IllegalArgumentException when an array is too short, {@code dst} is {@code argb},
+     *     a size is negative or the region does not fit in the image; nothing is then changed
+     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails;
+     *     {@code argb} is then unchanged and {@code dst} holds no result
+     */
+    public void fill(int[] argb, int[] dst, int width, int height, BlurWorkspace workspace) {
+        Objects.requireNonNull(argb, "argb");
+        Objects.requireNonNull(dst, "dst");
+        Objects.requireNonNull(workspace, "workspace");
+        int size = checkImage(argb, width, height);
+        checkDestination(dst, size, width, height);
+        if (dst == argb) {
+            throw new IllegalArgumentException("dst is argb; fill needs the unchanged source beside its result"
+                    + " (blurInPlace works in place)");
+        }
+        Region r = regionFor(width, height, workspace);
+        fillChecked(argb, dst, width, height, size, r, workspace);
+    }
+
+    /** Fills after every argument has been checked. */
+    private void fillChecked(int[] argb, int[] dst, int width, int height, int size, Region r,
+            BlurWorkspace workspace) {
+        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
+        System.arraycopy(argb, 0, dst, 0, size);
+        runNative(dst, workspace.transposed(size), width, height, r, fill);
+        restore(argb, dst, width, r);
+    }
+
+    /**
+     * Puts back into {@code out} every pixel of {@code argb} that the native call changed but
+     * that was no hole of the region: the region's other pixels, which the call zeroed, and
+     * the transparent pixels beside it, which it gave the fill colour.
+     */
+    private void restore(int[] argb, int[] out, int width, Region r) {
+        int reach = radius();
+        int from = Math.max(0, r.left() - reach);
+        int to = Math.min(width, r.right() + reach);
+        for (int row = r.top(); row < r.bottom(); row++) {
+            int base = row * width;
+            System.arraycopy(argb, base + from, out, base + from, r.left() - from);
+            for (int i = base + r.left(); i < base + r.right(); i++) {
+                int p = argb[i];
+                // -1 where the source pixel was a hole, whose result is kept; else 0.
+                int hole = ((p >>> 24) - 1) >> 31;
+                out[i] = (out[i] & hole) | (p & ~hole);
+            }
+            System.arraycopy(argb, base + r.right(), out, base + r.right(), to - r.right());
+        }
+    }
+
+    /**
+     * {@link #blurInPlace} on a copy of an image: the fill layer, whose pixels beside the
+     * region may be transparent and yet carry the fill colour.
+     *
+     * <p>Thread-safe. Allocates the result image and, besides what {@link #blurInPlace}
+     * allocates, for images other than {@code TYPE_INT_ARGB} one array of
+     * {@code width * height} ints.
+     *
+     * @param image any image; its pixels are read as {@code getRGB} gives them; not changed
+     * @return a new image of the same size: of the input's type when it is
+     *     {@code TYPE_INT_ARGB} or {@code TYPE_4BYTE_ABGR}; otherwise {@code TYPE_INT_ARGB},
+     *     since premultiplied types cannot keep a colour at alpha 0, indexed ones cannot hold
+     *     new colours, and types of more than 8 bits a channel are read with 8
+     * @throws NullPointerException when {@code image} is null
+     * @throws IllegalArgumentException when the region does not fit in the image
+     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails
+     */
+    public BufferedImage blur(BufferedImage image) {
+        Objects.requireNonNull(image, "image");
+        int w = image.getWidth();
+        int h = image.getHeight();
+        int size = BlurWorkspace.pixelCount(w, h);
+        BlurWorkspace workspace = new BlurWorkspace();
+        regionFor(w, h, workspace);
+        int type = image.getType() == BufferedImage.TYPE_4BYTE_ABGR ? BufferedImage.TYPE_4BYTE_ABGR
+                : BufferedImage.TYPE_INT_ARGB;
+        BufferedImage out = new BufferedImage(w, h, type);
+        int[] argb = ImagePixels.packedArgb(out);
+        if (argb == null) {
+            argb = new int[size];
+        }
+        ImagePixels.read(image, argb);
+        blurInPlace(argb, w, h, workspace);
+        if (type != BufferedImage.TYPE_INT_ARGB) {
+            ImagePixels.writeAll(argb, out);
+        }
+        return out;
+    }
+
+    /**
+     * {@link #fill(int[], int, int)} on an image: a new image with the hole filled.
+     *
+     * <p>Thread-safe. Allocates the result image, the native call's {@code transposed} array
+     * ({@code width * height} ints) and, for images other than {@code TYPE_INT_ARGB}, one or
+     * two more arrays of that size; a frame loop uses
+     * {@link #fill(BufferedImage, BufferedImage, BlurWorkspace)} instead.
+     *
+     * @param image any image; its pixels are read as {@code getRGB} gives them; not changed
+     * @return a new image made by {@link #createCompatibleDestImage(BufferedImage, ColorModel)}
+     *     with a null colour model: of the input's type for {@code TYPE_INT_ARGB},
+     *     {@code TYPE_INT_ARGB_PRE}, {@code TYPE_4BYTE_ABGR} and {@code TYPE_4BYTE_ABGR_PRE},
+     *     whose every pixel but the filled ones keeps its raw value; {@code TYPE_INT_ARGB}
+     *     for every other type (indexed types cannot hold the new colours, and types of more
+     *     than 8 bits a channel are read with 8)
+     * @throws NullPointerException when {@code image} is null
+     * @throws IllegalArgumentException when the region does not fit in the image
+     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails
+     */
+    public BufferedImage fill(BufferedImage image) {
+        return fill(image, null, new BlurWorkspace());
+    }
+
+    /**
+     * {@link #fill(BufferedImage)} into the caller's image with the caller's scratch arrays.
+     * With two {@code TYPE_INT_ARGB} images it allocates nothing once the workspace has grown
+     * to the image; other types take one or two image-sized arrays from the workspace.
+     * Thread-safe as long as no other thread uses the workspace or the destination at the same
+     * time.
+     *
+     * @param src any image; read as {@code getRGB} gives it; not changed
+     * @param dst an image of the same size to receive the result, not {@code src} itself; or
+     *     null to make one with {@link #createCompatibleDestImage}. When it has the type of
+     *     {@code src} and that type is one of the four named in
+     *     {@link #fill(BufferedImage)}, every pixel but the filled ones gets the raw value of
+     *     {@code src}; otherwise each pixel is set as {@code setRGB} would set it
+     * @param workspace the caller's scratch arrays
+     * @return {@code dst}, or the image made when it was null
+     * @throws NullPointerException when {@code src} or {@code workspace} is null; nothing is
+     *     then changed
+     * @throws IllegalArgumentException when {@code dst} is {@code src} or of another size, or
+     *     the region does not fit in the image; nothing is then changed
+     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails;
+     *     {@code dst} then holds no result
+     */
+    public BufferedImage fill(BufferedImage src, BufferedImage dst, BlurWorkspace workspace) {
+        Objects.requireNonNull(src, "src");
+        Objects.requireNonNull(workspace, "workspace");
+        int w = src.getWidth();
+        int h = src.getHeight();
+        int size = BlurWorkspace.pixelCount(w, h);
+        Region r = regionFor(w, h, workspace);
+        if (dst == src) {
+            throw new IllegalArgumentException("dst is src; fill needs the unchanged source beside its result");
+        }
+        if (dst != null && (dst.getWidth() != w || dst.getHeight() != h)) {
+            throw new IllegalArgumentException("dst is " + dst.getWidth() + "x" + dst.getHeight() + ", src is " + w
+                    + "x" + h + "; they must be the same size");
+        }
+        BufferedImage out = dst != null ? dst : createCompatibleDestImage(src, null);
+        int[] in = ImagePixels.packedArgb(src);
+        if (in == null) {
+            in = workspace.source(size);
+            ImagePixels.read(src, in);
+        }
+        int[] direct = ImagePixels.packedArgb(out);
+        int[] result = direct != null ? direct : workspace.result(size);
+        fillChecked(in, result, w, h, size, r, workspace);
+        if (direct == null) {
+            if (out.getType() == src.getType() && ImagePixels.keepsType(src)) {
+                ImagePixels.copyRaw(src, out);
+                ImagePixels.writeHoles(in, result, out, r);
+            } else {
+                ImagePixels.writeAll(result, out);
             }
         }
         return out;
     }
 
     /**
-     * {@link #blurInPlace} on a copy of an image.
+     * {@link #fill(BufferedImage, BufferedImage, BlurWorkspace)} with a new workspace.
      *
-     * @param image any image; its pixels are read as non-premultiplied ARGB; not changed
-     * @return a new {@link BufferedImage#TYPE_INT_ARGB} image of the same size
-     * @throws IllegalArgumentException when the region does not fit in the image
+     * @param src any image; read as {@code getRGB} gives it; not changed
+     * @param dst an image of the same size, not {@code src}; or null to make one
+     * @return {@code dst}, or the image made when it was null
+     * @throws NullPointerException when {@code src} is null
+     * @throws IllegalArgumentException when {@code dst} is {@code src} or of another size, or
+     *     the region does not fit in the image; nothing is then changed
      * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails
      */
-    public BufferedImage blur(BufferedImage image) {
-        int w = image.getWidth();
-        int h = image.getHeight();
-        int[] argb = image.getRGB(0, 0, w, h, null, 0, w);
-        blurInPlace(argb, w, h);
-        return toImage(argb, w, h);
+    @Override
+    public BufferedImage filter(BufferedImage src, BufferedImage dst) {
+        return fill(src, dst, new BlurWorkspace());
     }
 
     /**
-     * {@link #fill(int[], int, int)} on an image.
+     * An empty image for the result of {@link #filter}. Allocates it.
      *
-     * @param image any image; its pixels are read as non-premultiplied ARGB; not changed
-     * @return a new {@link BufferedImage#TYPE_INT_ARGB} image of the same size
-     * @throws IllegalArgumentException when the region does not fit in the image
-     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails
+     * @param src the source image
+     * @param destCM the colour model of the result, or null for the type
+     *     {@link #fill(BufferedImage)} returns
+     * @return a new image of the size of {@code src}
+     * @throws NullPointerException when {@code src} is null
      */
-    public BufferedImage fill(BufferedImage image) {
-        int w = image.getWidth();
-        int h = image.getHeight();
-        return toImage(fill(image.getRGB(0, 0, w, h, null, 0, w), w, h), w, h);
+    @Override
+    public BufferedImage createCompatibleDestImage(BufferedImage src, ColorModel destCM) {
+        Objects.requireNonNull(src, "src");
+        int w = src.getWidth();
+        int h = src.getHeight();
+        if (destCM != null) {
+            return new BufferedImage(destCM, destCM.createCompatibleWritableRaster(w, h),
+                    destCM.isAlphaPremultiplied(), null);
+        }
+        int type = ImagePixels.keepsType(src) ? src.getType() : BufferedImage.TYPE_INT_ARGB;
+        return new BufferedImage(w, h, type);
     }
 
-    private static BufferedImage toImage(int[] argb, int w, int h) {
-        BufferedImage out = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
-        out.setRGB(0, 0, w, h, argb, 0, w);
+    /**
+     * The bounds of the result, which are those of the source: the filter moves no pixel.
+     *
+     * @param src the source image
+     * @return a new rectangle {@code 0, 0, width, height}
+     * @throws NullPointerException when {@code src} is null
+     */
+    @Override
+    public Rectangle2D getBounds2D(BufferedImage src) {
+        Objects.requireNonNull(src, "src");
+        return src.getRaster().getBounds();
+    }
+
+    /**
+     * Where a source point lies in the result: at the same place.
+     *
+     * @param srcPt a point of the source
+     * @param dstPt where to store the answer, or null for a new point
+     * @return {@code dstPt}, or a new point, set to {@code srcPt}
+     * @throws NullPointerException when {@code srcPt} is null
+     */
+    @Override
+    public Point2D getPoint2D(Point2D srcPt, Point2D dstPt) {
+        Objects.requireNonNull(srcPt, "srcPt");
+        Point2D out = dstPt != null ? dstPt : new Point2D.Double();
+        out.setLocation(srcPt);
         return out;
     }
 
+    /**
+     * The filter takes no rendering hints.
+     *
+     * @return null
+     */
+    @Override
+    public RenderingHints getRenderingHints() {
+        return null;
+    }
+
+    private void runNative(int[] argb, int[] transposed, int width, int height, Region r, int fill) {
+        Native.FILTER.atiGaussianBlur(radius(), weights, argb, transposed, width, height,
+                r.top(), r.left(), r.bottom(), r.right(), fill, mix, 0, 0, 0, 0);
+    }
+
     /** Returns width * height after checking the image against it. */
-    private static int checkImage(int[] argb, int width, int height) {
-        Objects.requireNonNull(argb, "argb");
+    static int checkImage(int[] argb, int width, int height) {
         if (width < 0 || height < 0) {
             throw new IllegalArgumentException("image size " + width + "x" + height + " is negative");
         }
@@ -309,15 +639,20 @@ public final class KeyFillBlur {
         return (int) size;
     }
 
-    private int[] regionFor(int width, int height) {
-        if (wholeImage) {
-            return new int[] {0, 0, height, width};
+    private static void checkDestination(int[] dst, int size, int width, int height) {
+        if (dst.length < size) {
+            throw new IllegalArgumentException("dst has " + dst.length + " entries, fewer than width*height = "
+                    + width + "*" + height + " = " + size);
         }
-        if (bottom > height || right > width) {
-            throw new IllegalArgumentException("region rows " + top + ".." + bottom + ", columns " + left + ".."
-                    + right + " does not fit in a " + width + "x" + height + " image");
+    }
+
+    /** The region of an image this size; the workspace keeps the whole-image region. */
+    private Region regionFor(int width, int height, BlurWorkspace workspace) {
+        if (region == null) {
+            return workspace.wholeImage(width, height);
         }
-        return new int[] {top, left, bottom, right};
+        region.checkFits(width, height);
+        return region;
     }
 
     private static void checkRadius(int radius) {
@@ -333,6 +668,45 @@ public final class KeyFillBlur {
     }
 
     /**
+     * Two blurs are equal when they have the same weights, region, fill colour setting and mix,
+     * and so give the same result for every image.
+     *
+     * @param other any object
+     * @return whether {@code other} is a blur with the same settings
+     */
+    @Override
+    public boolean equals(Object other) {
+        if (!(other instanceof KeyFillBlur)) {
+            return false;
+        }
+        KeyFillBlur b = (KeyFillBlur) other;
+        return Arrays.equals(weights, b.weights) && Objects.equals(region, b.region) && meanFill == b.meanFill
+                && (meanFill || fillColor == b.fillColor) && mix == b.mix;
+    }
+
+    /**
+     * A hash of the settings, consistent with {@link #equals}.
+     *
+     * @return the hash code
+     */
+    @Override
+    public int hashCode() {
+        return Objects.hash(Arrays.hashCode(weights), region, meanFill, meanFill ? 0 : fillColor, mix);
+    }
+
+    /**
+     * The settings, for logs and messages.
+     *
+     * @return for example {@code "KeyFillBlur[radius=1, weights=[1, 2, 1], whole image, mean fill, mix=1000]"}
+     */
+    @Override
+    public String toString() {
+        return "KeyFillBlur[radius=" + radius() + ", weights=" + Arrays.toString(weights)
+                + (region == null ? ", whole image" : ", region " + region)
+                + (meanFill ? ", mean fill" : String.format(", fill=%08X", fillColor)) + ", mix=" + mix + "]";
+    }
+
+    /**
      * Settings for a {@link KeyFillBlur}. Each setter checks its own values; {@link #build()}
      * checks how they go together.
      */
@@ -340,11 +714,10 @@ public final class KeyFillBlur {
         private Integer radius;
         private Double sigma;
         private int[] weights;
-        private boolean wholeImage = true;
-        private int top;
-        private int left;
-        private int bottom;
-        private int right;
+        /** The weights came from {@link KeyFillBlur#toBuilder} and give way to a radius or sigma. */
+        private boolean inheritedWeights;
+        /** Null for the whole image. */
+        private Region region;
         private boolean meanFill = true;
         private int fillColor;
         private int mix = 1000;
@@ -361,6 +734,7 @@ public final class KeyFillBlur {
          */
         public Builder radius(int radius) {
             checkRadius(radius);
+            dropInheritedWeights();
             this.radius = radius;
             return this;
         }
@@ -375,6 +749,7 @@ public final class KeyFillBlur {
          */
         public Builder sigma(double sigma) {
             checkSigma(sigma);
+            dropInheritedWeights();
             this.sigma = sigma;
             return this;
         }
@@ -407,7 +782,15 @@ public final class KeyFillBlur {
                         + ", so 255 * sum would overflow a 32-bit integer");
             }
             this.weights = weights.clone();
+            this.inheritedWeights = false;
             return this;
+        }
+
+        private void dropInheritedWeights() {
+            if (inheritedWeights) {
+                weights = null;
+                inheritedWeights = false;
+            }
         }
 
         /**
@@ -422,19 +805,18 @@ public final class KeyFillBlur {
          * @throws IllegalArgumentException when a bound is negative or the region is reversed
          */
         public Builder region(int top, int left, int bottom, int right) {
-            if (top < 0 || left < 0) {
-                throw new IllegalArgumentException("region top = " + top + ", left = " + left
-                        + " must not be negative");
-            }
-            if (bottom < top || right < left) {
-                throw new IllegalArgumentException("region rows " + top + ".." + bottom + ", columns " + left + ".."
-                        + right + " is reversed; bottom and right are exclusive ends at or after top and left");
-            }
-            this.wholeImage = false;
-            this.top = top;
-            this.left = left;
-            this.bottom = bottom;
-            this.right = right;
+            return region(Region.of(top, left, bottom, right));
+        }
+
+        /**
+         * Limits the blur to a region; checked against each image when the blur runs.
+         *
+         * @param region the rows and columns to blur
+         * @return this builder
+         * @throws NullPointerException when {@code region} is null
+         */
+        public Builder region(Region region) {
+            this.region = Objects.requireNonNull(region, "region");
             return this;
         }
 
@@ -444,7 +826,7 @@ public final class KeyFillBlur {
          * @return this builder
          */
         public Builder wholeImage() {
-            this.wholeImage = true;
+            this.region = null;
             return this;
         }
 
@@ -470,9 +852,9 @@ public final class KeyFillBlur {
         }
 
         /**
-         * Makes each image's fill colour the mean colour of its fully opaque pixels that lie
-         * within {@code radius} rows and columns of a fully transparent pixel of the region,
-         * with alpha 0 (the default). The centre of a hole wider than the blur reaches then
+         * Makes each image's fill colour the {@link MeanFillColor mean colour near the hole}:
+         * of its fully opaque pixels that lie within {@code radius} rows and columns of a fully
+         * transparent pixel of the region, with alpha 0 (the default). The centre of a hole wider than the blur reaches then
          * takes the overall tone of its surroundings. Without such pixels the mean of all fully
          * opaque pixels is used, and 0 when there are none.
          *
@@ -515,17 +897,11 @@ public final class KeyFillBlur {
                     throw new IllegalArgumentException("radius = " + radius + " does not match " + weights.length
                             + " weights, which make radius " + implied);
                 }
-                return new KeyFillBlur(this, weights.clone());
+                return new KeyFillBlur(weights.clone(), region, meanFill, fillColor, mix);
             }
             int r = radius == null ? DEFAULT_RADIUS : radius;
-            return new KeyFillBlur(this, gaussianWeights(r, sigma == null ? defaultSigma(r) : sigma));
+            return new KeyFillBlur(gaussianWeights(r, sigma == null ? defaultSigma(r) : sigma), region, meanFill,
+                    fillColor, mix);
         }
-    }
-
-    @Override
-    public String toString() {
-        return "KeyFillBlur[radius=" + radius() + ", weights=" + Arrays.toString(weights)
-                + (wholeImage ? ", whole image" : ", region=" + top + "," + left + "," + bottom + "," + right)
-                + (meanFill ? ", mean fill" : String.format(", fill=%08X", fillColor)) + ", mix=" + mix + "]";
     }
 }

@@ -10,10 +10,7 @@ import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.Arrays;
-import java.util.LinkedHashMap;
-import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import javax.imageio.ImageIO;
@@ -42,9 +39,6 @@ public final class BlurDemo {
 
     private static final byte[] PNG_SIGNATURE = {(byte) 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-    private static final List<String> VALUE_OPTIONS = Arrays.asList("--radius", "--sigma", "--weights",
-            "--region", "--fill", "--mix", "--backend", "--compare", "--generate-sample", "--size");
-
     private static final String HELP = String.join("\n",
             "Usage: " + PROGRAM + " INPUT.png OUTPUT.png [options]",
             "       " + PROGRAM + " --generate-sample OUT.png [--size WxH]",
@@ -62,6 +56,7 @@ public final class BlurDemo {
             "  --region T,L,B,R   blur only rows T..B-1 and columns L..R-1 (default the whole image)",
             "  --fill AARRGGBB    the colour the hole fades to, hex; alpha must be 00 (RRGGBB is",
             "                     accepted too); default the mean colour of the opaque pixels",
+            "                     within the radius of the hole (of all opaque pixels if none)",
             "  --mix PERMILLE     share of the blurred colour against the fill colour, 0 to 1000",
             "                     (default 1000)",
             "  --raw              write the native call's output as it is: the filled pixels, with",
@@ -168,7 +163,7 @@ public final class BlurDemo {
             builder.weights(options.weights);
         }
         if (options.region != null) {
-            builder.region(options.region[0], options.region[1], options.region[2], options.region[3]);
+            builder.region(options.region);
         }
         if (options.fill != null) {
             builder.fillColor(options.fill);
@@ -185,9 +180,19 @@ public final class BlurDemo {
         }
         int w = input.getWidth();
         int h = input.getHeight();
+        // One conversion, one fill colour (printed below) and one blur over the same pixels.
         int[] argb = input.getRGB(0, 0, w, h, null, 0, w);
         int fill = settings.fillColorFor(argb, w, h);
-        BufferedImage result = options.raw ? settings.blur(input) : settings.fill(input);
+        KeyFillBlur resolved = settings.toBuilder().fillColor(fill).build();
+        int[] pixels;
+        if (options.raw) {
+            resolved.blurInPlace(argb, w, h);
+            pixels = argb;
+        } else {
+            pixels = resolved.fill(argb, w, h);
+        }
+        BufferedImage result = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
+        result.setRGB(0, 0, w, h, pixels, 0, w);
         writePng(result, options.output);
         if (options.compare != null) {
             writePng(ComparisonImage.sideBySide(input, result), options.compare);
@@ -272,212 +277,5 @@ public final class BlurDemo {
 
     private static String oneLine(String message) {
         return String.valueOf(message).trim().replaceAll("\\s*[\\r\\n]+\\s*", " ");
-    }
-
-    /** A bad command line or file; reported in one line with exit code 2. */
-    static final class UsageError extends RuntimeException {
-        private static final long serialVersionUID = 1L;
-        final boolean pointToHelp;
-
-        UsageError(String message, boolean pointToHelp) {
-            super(message);
-            this.pointToHelp = pointToHelp;
-        }
-
-        UsageError(String message) {
-            this(message, true);
-        }
-    }
-
-    /** The parsed command line. */
-    static final class Options {
-        boolean help;
-        boolean raw;
-        Path input;
-        Path output;
-        Integer radius;
-        Double sigma;
-        int[] weights;
-        int[] region;
-        Integer fill;
-        Integer mix;
-        String backend;
-        Path compare;
-        Path sample;
-        int[] size;
-
-        static Options parse(String[] args) {
-            Options o = new Options();
-            Map<String, String> values = new LinkedHashMap<>();
-            List<String> positional = new java.util.ArrayList<>();
-            for (int i = 0; i < args.length; i++) {
-                String arg = args[i];
-                if (arg.equals("--help") || arg.equals("-h")) {
-                    o.help = true;
-                    return o;
-                }
-                if (arg.equals("--raw")) {
-                    if (o.raw) {
-                        throw new UsageError("--raw is given twice");
-                    }
-                    o.raw = true;
-                    continue;
-                }
-                if (!arg.startsWith("-") || arg.equals("-")) {
-                    positional.add(arg);
-                    continue;
-                }
-                String name = arg;
-                String value = null;
-                int eq = arg.indexOf('=');
-                if (arg.startsWith("--") && eq > 0) {
-                    name = arg.substring(0, eq);
-                    value = arg.substring(eq + 1);
-                }
-                if (!VALUE_OPTIONS.contains(name)) {
-                    throw new UsageError("unknown option " + name);
-                }
-                if (value == null) {
-                    if (i + 1 >= args.length) {
-                        throw new UsageError(name + " needs a value");
-                    }
-                    value = args[++i];
-                }
-                if (values.put(name, value) != null) {
-                    throw new UsageError(name + " is given twice");
-                }
-            }
-            for (Map.Entry<String, String> e : values.entrySet()) {
-                o.set(e.getKey(), e.getValue());
-            }
-            if (o.sample != null) {
-                for (String name : values.keySet()) {
-                    if (!name.equals("--generate-sample") && !name.equals("--size")) {
-                        throw new UsageError(name + " does not apply to --generate-sample");
-                    }
-                }
-                if (o.raw) {
-                    throw new UsageError("--raw does not apply to --generate-sample");
-                }
-                if (!positional.isEmpty()) {
-                    throw new UsageError("--generate-sample takes no input or output file, got " + positional.get(0));
-                }
-                return o;
-            }
-            if (o.size != null) {
-                throw new UsageError("--size applies only to --generate-sample");
-            }
-            if (positional.size() != 2) {
-                throw new UsageError(positional.size() < 2 ? "needs an input and an output PNG file"
-                        : "too many arguments: " + positional.get(2));
-            }
-            o.input = path(positional.get(0));
-            o.output = path(positional.get(1));
-            return o;
-        }
-
-        private void set(String name, String value) {
-            switch (name) {
-                case "--radius":
-                    radius = integer(name, value);
-                    break;
-                case "--sigma":
-                    try {
-                        sigma = Double.parseDouble(value);
-                    } catch (NumberFormatException e) {
-                        throw new UsageError("--sigma needs a number, got '" + value + "'");
-                    }
-                    break;
-                case "--weights":
-                    weights = integers(name, value, -1, "a comma-separated list of integers such as 1,4,6,4,1");
-                    break;
-                case "--region":
-                    region = integers(name, value, 4, "four comma-separated integers top,left,bottom,right");
-                    break;
-                case "--fill":
-                    fill = color(value);
-                    break;
-                case "--mix":
-                    mix = integer(name, value);
-                    break;
-                case "--backend":
-                    if (!value.equals("cpu") && !value.equals("cal")) {
-                        throw new UsageError("--backend must be cpu or cal, got '" + value + "'");
-                    }
-                    backend = value;
-                    break;
-                case "--compare":
-                    compare = path(value);
-                    break;
-                case "--generate-sample":
-                    sample = path(value);
-                    break;
-                case "--size":
-                    size = size(value);
-                    break;
-                default:
-                    throw new UsageError("unknown option " + name);
-            }
-        }
-
-        private static Path path(String value) {
-            if (value.isEmpty()) {
-                throw new UsageError("an empty file name");
-            }
-            try {
-                return Paths.get(value);
-            } catch (java.nio.file.InvalidPathException e) {
-                throw new UsageError("bad file name '" + value + "': " + e.getReason());
-            }
-        }
-
-        private static int integer(String name, String value) {
-            try {
-                return Integer.parseInt(value.trim());
-            } catch (NumberFormatException e) {
-                throw new UsageError(name + " needs an integer, got '" + value + "'");
-            }
-        }
-
-        private static int[] integers(String name, String value, int count, String what) {
-            String[] parts = value.split(",", -1);
-            if (count > 0 && parts.length != count) {
-                throw new UsageError(name + " needs " + what + ", got '" + value + "'");
-            }
-            int[] result = new int[parts.length];
-            for (int i = 0; i < parts.length; i++) {
-                try {
-                    result[i] = Integer.parseInt(parts[i].trim());
-                } catch (NumberFormatException e) {
-                    throw new UsageError(name + " needs " + what + ", got '" + value + "'");
-                }
-            }
-            return result;
-        }
-
-        private static int color(String value) {
-            String hex = value;
-            if (hex.startsWith("#")) {
-                hex = hex.substring(1);
-            } else if (hex.startsWith("0x") || hex.startsWith("0X")) {
-                hex = hex.substring(2);
-            }
-            if ((hex.length() != 8 && hex.length() != 6) || !hex.matches("[0-9A-Fa-f]+")) {
-                throw new UsageError("--fill needs a hex colour AARRGGBB (or RRGGBB), got '" + value + "'");
-            }
-            return Integer.parseUnsignedInt(hex, 16);
-        }
-
-        private static int[] size(String value) {
-            String[] parts = value.split("[xX]", -1);
-            if (parts.length == 2) {
-                try {
-                    return new int[] {Integer.parseInt(parts[0]), Integer.parseInt(parts[1])};
-                } catch (NumberFormatException e) {
-                    // reported below
-                }
-            }
-            throw new UsageError("--size needs WIDTHxHEIGHT such as 320x240, got '" + value + "'");
-        }
     }
 }

@@ -1,0 +1,205 @@
+package tessaly.mattegen.tools;
+
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.Arrays;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import tessaly.mattegen.filters.Region;
+
+/** The parsed command line. */
+final class Options {
+    private static final List<String> VALUE_OPTIONS = Arrays.asList("--radius", "--sigma", "--weights",
+            "--region", "--fill", "--mix", "--backend", "--compare", "--generate-sample", "--size");
+
+    boolean help;
+    boolean raw;
+    Path input;
+    Path output;
+    Integer radius;
+    Double sigma;
+    int[] weights;
+    Region region;
+    Integer fill;
+    Integer mix;
+    String backend;
+    Path compare;
+    Path sample;
+    int[] size;
+
+    static Options parse(String[] args) {
+        Options o = new Options();
+        Map<String, String> values = new LinkedHashMap<>();
+        List<String> positional = new java.util.ArrayList<>();
+        for (int i = 0; i < args.length; i++) {
+            String arg = args[i];
+            if (arg.equals("--help") || arg.equals("-h")) {
+                o.help = true;
+                return o;
+            }
+            if (arg.equals("--raw")) {
+                if (o.raw) {
+                    throw new UsageError("--raw is given twice");
+                }
+                o.raw = true;
+                continue;
+            }
+            if (!arg.startsWith("-") || arg.equals("-")) {
+                positional.add(arg);
+                continue;
+            }
+            String name = arg;
+            String value = null;
+            int eq = arg.indexOf('=');
+            if (arg.startsWith("--") && eq > 0) {
+                name = arg.substring(0, eq);
+                value = arg.substring(eq + 1);
+            }
+            if (!VALUE_OPTIONS.contains(name)) {
+                throw new UsageError("unknown option " + name);
+            }
+            if (value == null) {
+                if (i + 1 >= args.length) {
+                    throw new UsageError(name + " needs a value");
+                }
+                value = args[++i];
+            }
+            if (values.put(name, value) != null) {
+                throw new UsageError(name + " is given twice");
+            }
+        }
+        for (Map.Entry<String, String> e : values.entrySet()) {
+            o.set(e.getKey(), e.getValue());
+        }
+        if (o.sample != null) {
+            for (String name : values.keySet()) {
+                if (!name.equals("--generate-sample") && !name.equals("--size")) {
+                    throw new UsageError(name + " does not apply to --generate-sample");
+                }
+            }
+            if (o.raw) {
+                throw new UsageError("--raw does not apply to --generate-sample");
+            }
+            if (!positional.isEmpty()) {
+                throw new UsageError("--generate-sample takes no input or output file, got " + positional.get(0));
+            }
+            return o;
+        }
+        if (o.size != null) {
+            throw new UsageError("--size applies only to --generate-sample");
+        }
+        if (positional.size() != 2) {
+            throw new UsageError(positional.size() < 2 ? "needs an input and an output PNG file"
+                    : "too many arguments: " + positional.get(2));
+        }
+        o.input = path(positional.get(0));
+        o.output = path(positional.get(1));
+        return o;
+    }
+
+    private void set(String name, String value) {
+        switch (name) {
+            case "--radius":
+                radius = integer(name, value);
+                break;
+            case "--sigma":
+                try {
+                    sigma = Double.parseDouble(value);
+                } catch (NumberFormatException e) {
+                    throw new UsageError("--sigma needs a number, got '" + value + "'");
+                }
+                break;
+            case "--weights":
+                weights = integers(name, value, -1, "a comma-separated list of integers such as 1,4,6,4,1");
+                break;
+            case "--region":
+                int[] bounds = integers(name, value, 4, "four comma-separated integers top,left,bottom,right");
+                region = Region.of(bounds[0], bounds[1], bounds[2], bounds[3]);
+                break;
+            case "--fill":
+                fill = color(value);
+                break;
+            case "--mix":
+                mix = integer(name, value);
+                break;
+            case "--backend":
+                if (!value.equals("cpu") && !value.equals("cal")) {
+                    throw new UsageError("--backend must be cpu or cal, got '" + value + "'");
+                }
+                backend = value;
+                break;
+            case "--compare":
+                compare = path(value);
+                break;
+            case "--generate-sample":
+                sample = path(value);
+                break;
+            case "--size":
+                size = size(value);
+                break;
+            default:
+                throw new UsageError("unknown option " + name);
+        }
+    }
+
+    private static Path path(String value) {
+        if (value.isEmpty()) {
+            throw new UsageError("an empty file name");
+        }
+        try {
+            return Paths.get(value);
+        } catch (java.nio.file.InvalidPathException e) {
+            throw new UsageError("bad file name '" + value + "': " + e.getReason());
+        }
+    }
+
+    private static int integer(String name, String value) {
+        try {
+            return Integer.parseInt(value.trim());
+        } catch (NumberFormatException e) {
+            throw new UsageError(name + " needs an integer, got '" + value + "'");
+        }
+    }
+
+    private static int[] integers(String name, String value, int count, String what) {
+        String[] parts = value.split(",", -1);
+        if (count > 0 && parts.length != count) {
+            throw new UsageError(name + " needs " + what + ", got '" + value + "'");
+        }
+        int[] result = new int[parts.length];
+        for (int i = 0; i < parts.length; i++) {
+            try {
+                result[i] = Integer.parseInt(parts[i].trim());
+            } catch (NumberFormatException e) {
+                throw new UsageError(name + " needs " + what + ", got '" + value + "'");
+            }
+        }
+        return result;
+    }
+
+    private static int color(String value) {
+        String hex = value;
+        if (hex.startsWith("#")) {
+            hex = hex.substring(1);
+        } else if (hex.startsWith("0x") || hex.startsWith("0X")) {
+            hex = hex.substring(2);
+        }
+        if ((hex.length() != 8 && hex.length() != 6) || !hex.matches("[0-9A-Fa-f]+")) {
+            throw new UsageError("--fill needs a hex colour AARRGGBB (or RRGGBB), got '" + value + "'");
+        }
+        return Integer.parseUnsignedInt(hex, 16);
+    }
+
+    private static int[] size(String value) {
+        String[] parts = value.split("[xX]", -1);
+        if (parts.length == 2) {
+            try {
+                return new int[] {Integer.parseInt(parts[0]), Integer.parseInt(parts[1])};
+            } catch (NumberFormatException e) {
+                // reported below
+            }
+        }
+        throw new UsageError("--size needs WIDTHxHEIGHT such as 320x240, got '" + value + "'");
+    }
+}

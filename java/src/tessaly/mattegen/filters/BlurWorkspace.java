@@ -29,7 +29,7 @@ public final class BlurWorkspace {
     private int[] result = NONE;
     private int[] lastHoleRow = NONE;
     private int[] holesBefore = NONE;
-    private final long[] sums = new long[4];
+    private final long[] sums = new long[8];
     private Region whole;
 
     /** Makes an empty workspace; it allocates on first use. */
@@ -97,7 +97,7 @@ public final class BlurWorkspace {
         return whole;
     }
 
-    /** Four running sums: red, green, blue and the pixel count. */
+    /** Two sets of running sums of red, green, blue and the pixel count. */
     long[] sums() {
         return sums;
     }

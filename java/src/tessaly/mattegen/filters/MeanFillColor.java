@@ -13,13 +13,23 @@ import java.util.Objects;
  * fully opaque pixels, and 0 when no pixel is opaque. Pixels are read as non-premultiplied
  * ARGB.
  *
- * <p>One pass over the rows: a row's holes are counted first, so that rows without holes cost
- * one vectorised scan, and only the rows within {@code reach} of a hole are summed. Partly
- * transparent pixels count neither as hole nor as colour.
+ * <p>One pass over the rows counts each row's holes in a loop the JIT vectorises (and sums
+ * its opaque pixels, until a pixel near a hole shows that the mean of all is not needed);
+ * only rows with holes are scanned again to mark the columns near them, and only rows within
+ * {@code reach} of a hole have their near pixels summed, while they are still in cache. Partly transparent pixels count neither as
+ * hole nor as colour.
  */
 public final class MeanFillColor {
-    /** Sums of one row stay below 2^31 when a run of columns is at most this long. */
-    private static final int COLUMNS_PER_SUM = 1 << 23;
+    /**
+     * Pixels summed in one go: two channels share an int, each in 16 bits, and 256 * 255 is
+     * the most that fits. Runs this short still give the JIT's vector loop room.
+     */
+    private static final int CHUNK = 256;
+
+    /** Where the two sets of sums start in the workspace's sums: red, green, blue, count. */
+    private static final int NEAR = 0;
+    private static final int ALL = 4;
+    private static final int COUNT = 3;
 
     /** A row number that lies more than any reach before row 0. */
     private static final int NO_ROW = Integer.MIN_VALUE / 2;
@@ -76,55 +86,80 @@ public final class MeanFillColor {
         int markedTo = 0;
         int lastRowWithHole = NO_ROW;
         for (int r = 0; r < height; r++) {
-            // Mark the columns near the holes of row r + reach (rows 0..reach at the start).
+            // Read row r + reach (rows 0..reach at the start): count its holes and mark the
+            // columns near them; until a near pixel is found, also sum its opaque pixels for the
+            // mean of all, which is needed only when none is.
             int firstNew = r == 0 ? 0 : r + reach;
             int lastNew = Math.min(r + reach, height - 1);
-            for (int rr = Math.max(firstNew, top); rr <= Math.min(lastNew, bottom - 1); rr++) {
+            for (int rr = firstNew; rr <= lastNew; rr++) {
                 int rowBase = rr * width;
-                if (countHoles(argb, rowBase + left, rowBase + right) == 0) {
+                boolean inRegion = rr >= top && rr < bottom;
+                int holes;
+                if (sums[NEAR + COUNT] > 0) {
+                    // Near pixels were found, so the mean of all pixels is not needed.
+                    holes = inRegion ? countHoles(argb, rowBase + left, rowBase + right) : 0;
+                } else if (inRegion) {
+                    sumOpaque(argb, rowBase, rowBase + left, sums);
+                    holes = sumOpaqueCountingHoles(argb, rowBase + left, rowBase + right, sums);
+                    sumOpaque(argb, rowBase + right, rowBase + width, sums);
+                } else {
+                    sumOpaque(argb, rowBase, rowBase + width, sums);
+                    holes = 0;
+                }
+                if (holes == 0) {
                     continue;
                 }
                 lastRowWithHole = rr;
-                int from = Math.max(0, left - reach);
-                int to = Math.min(width, right + reach);
-                markRow(argb, rowBase, left, right, reach, from, to, rr, lastHoleRow, holesBefore);
-                markedFrom = Math.min(markedFrom, from);
-                markedTo = Math.max(markedTo, to);
+                long marked = markRow(argb, rowBase, left, right, reach, width, rr, lastHoleRow, holesBefore);
+                markedFrom = Math.min(markedFrom, (int) (marked >>> 32));
+                markedTo = Math.max(markedTo, (int) marked);
             }
+            // Row r was read a few rows ago, so summing its near pixels finds it in cache.
             if (lastRowWithHole >= r - reach) {
                 sumNear(argb, r * width, markedFrom, markedTo, r - reach, lastHoleRow, sums);
             }
         }
-        if (sums[3] == 0) {
-            for (int r = 0; r < height; r++) {
-                sumOpaque(argb, r * width, 0, width, sums);
-            }
-        }
-        return mean(sums);
-    }
-
-    /** How many pixels of {@code argb[from..to-1]} have alpha 0. */
-    private static int countHoles(int[] argb, int from, int to) {
-        int holes = 0;
-        for (int i = from; i < to; i++) {
-            // (alpha - 1) is negative exactly when alpha is 0.
-            holes += ((argb[i] >>> 24) - 1) >>> 31;
-        }
-        return holes;
+        return sums[NEAR + COUNT] > 0 ? mean(sums, NEAR) : mean(sums, ALL);
     }
 
     /**
-     * Records row {@code rr} as the last near row of each column {@code from..to-1} that lies
-     * within {@code reach} columns of one of the row's hole pixels.
+     * Records row {@code rr} as the last near row of each column that lies within
+     * {@code reach} columns of one of the row's hole pixels, of which it has at least one.
+     *
+     * @return the columns that may have been marked, {@code from << 32 | to}
      */
-    private static void markRow(int[] argb, int rowBase, int left, int right, int reach, int from, int to, int rr,
+    private static long markRow(int[] argb, int rowBase, int left, int right, int reach, int width, int rr,
             int[] lastHoleRow, int[] holesBefore) {
         // holesBefore[k]: hole pixels in columns left..left+k-1.
-        holesBefore[0] = 0;
-        for (int c = left; c < right; c++) {
-            holesBefore[c - left + 1] = holesBefore[c - left] + (((argb[rowBase + c] >>> 24) - 1) >>> 31);
-        }
         int span = right - left;
+        int count = 0;
+        holesBefore[0] = 0;
+        for (int k = 0; k < span; k++) {
+            count += hole(argb[rowBase + left + k]);
+            holesBefore[k + 1] = count;
+        }
+        // The counts only grow, so the first and last holes are found by bisection.
+        int first = left + firstAbove(holesBefore, span, 0);
+        int last = left + firstAbove(holesBefore, span, count - 1);
+        int from = Math.max(0, first - reach);
+        int to = Math.min(width, last + reach + 1);
+        // Columns whose window of hole columns is cut by the region's ends, then the rest.
+        int innerFrom = Math.min(to, Math.max(from, left + reach));
+        int innerTo = Math.max(innerFrom, Math.min(to, right - reach));
+        markClamped(holesBefore, span, left, reach, from, innerFrom, rr, lastHoleRow);
+        int shift = reach + 1 - left;
+        int back = -reach - left;
+        for (int c = innerFrom; c < innerTo; c++) {
+            // -1 where the window c-reach..c+reach holds a hole, else 0.
+            int near = (holesBefore[back + c] - holesBefore[shift + c]) >> 31;
+            lastHoleRow[c] = (rr & near) | (lastHoleRow[c] & ~near);
+        }
+        markClamped(holesBefore, span, left, reach, innerTo, to, rr, lastHoleRow);
+        return (long) from << 32 | to;
+    }
+
+    private static void markClamped(int[] holesBefore, int span, int left, int reach, int from, int to, int rr,
+            int[] lastHoleRow) {
         for (int c = from; c < to; c++) {
             int lo = Math.max(0, Math.min(span, c - reach - left));
             int hi = Math.max(0, Math.min(span, c + reach + 1 - left));
@@ -134,63 +169,113 @@ public final class MeanFillColor {
         }
     }
 
+    /** The column offset of hole number {@code n + 1}: the first k with holesBefore[k + 1] > n. */
+    private static int firstAbove(int[] holesBefore, int span, int n) {
+        int lo = 0;
+        int hi = span - 1;
+        while (lo < hi) {
+            int mid = (lo + hi) >>> 1;
+            if (holesBefore[mid + 1] > n) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        return lo;
+    }
+
     /** Adds the opaque pixels of one row whose column has a near row at or after {@code firstRow}. */
     private static void sumNear(int[] argb, int rowBase, int from, int to, int firstRow, int[] lastHoleRow,
             long[] sums) {
-        for (int start = from; start < to; start += COLUMNS_PER_SUM) {
-            int end = Math.min(to, start + COLUMNS_PER_SUM);
-            int red = 0;
-            int green = 0;
-            int blue = 0;
-            int count = 0;
+        for (int start = from; start < to; start += CHUNK) {
+            int end = Math.min(to, start + CHUNK);
+            int redBlue = 0;
+            int alphaGreen = 0;
             for (int c = start; c < end; c++) {
                 int p = argb[rowBase + c];
+                // -1 where the column's last near row is at or after firstRow, else 0.
                 int near = ~((lastHoleRow[c] - firstRow) >> 31);
-                int notOpaque = (p >> 24) + 1;
-                int keep = near & ~((notOpaque | -notOpaque) >> 31);
-                red += (p >> 16) & 0xFF & keep;
-                green += (p >> 8) & 0xFF & keep;
-                blue += p & 0xFF & keep;
-                count -= keep;
+                int keep = near & -opaque(p);
+                redBlue += p & 0x00FF00FF & keep;
+                alphaGreen += (p >>> 8) & 0x00FF00FF & keep;
             }
-            add(sums, red, green, blue, count);
+            add(sums, NEAR, redBlue, alphaGreen);
         }
     }
 
-    /** Adds the opaque pixels of {@code argb[rowBase+from..rowBase+to-1]}. */
-    private static void sumOpaque(int[] argb, int rowBase, int from, int to, long[] sums) {
-        for (int start = from; start < to; start += COLUMNS_PER_SUM) {
-            int end = Math.min(to, start + COLUMNS_PER_SUM);
-            int red = 0;
-            int green = 0;
-            int blue = 0;
-            int count = 0;
-            for (int c = start; c < end; c++) {
-                int p = argb[rowBase + c];
-                int notOpaque = (p >> 24) + 1;
-                int keep = ~((notOpaque | -notOpaque) >> 31);
-                red += (p >> 16) & 0xFF & keep;
-                green += (p >> 8) & 0xFF & keep;
-                blue += p & 0xFF & keep;
-                count -= keep;
+    /** Adds the opaque pixels of {@code argb[from..to-1]} to the sums of all pixels. */
+    private static void sumOpaque(int[] argb, int from, int to, long[] sums) {
+        for (int start = from; start < to; start += CHUNK) {
+            int end = Math.min(to, start + CHUNK);
+            int redBlue = 0;
+            int alphaGreen = 0;
+            for (int i = start; i < end; i++) {
+                int p = argb[i];
+                int keep = -opaque(p);
+                redBlue += p & 0x00FF00FF & keep;
+                alphaGreen += (p >>> 8) & 0x00FF00FF & keep;
             }
-            add(sums, red, green, blue, count);
+            add(sums, ALL, redBlue, alphaGreen);
         }
     }
 
-    private static void add(long[] sums, int red, int green, int blue, int count) {
-        sums[0] += red;
-        sums[1] += green;
-        sums[2] += blue;
-        sums[3] += count;
+    /** {@link #sumOpaque} that also counts the holes. */
+    private static int sumOpaqueCountingHoles(int[] argb, int from, int to, long[] sums) {
+        int holes = 0;
+        for (int start = from; start < to; start += CHUNK) {
+            int end = Math.min(to, start + CHUNK);
+            int redBlue = 0;
+            int alphaGreen = 0;
+            for (int i = start; i < end; i++) {
+                int p = argb[i];
+                int keep = -opaque(p);
+                redBlue += p & 0x00FF00FF & keep;
+                alphaGreen += (p >>> 8) & 0x00FF00FF & keep;
+                holes += hole(p);
+            }
+            add(sums, ALL, redBlue, alphaGreen);
+        }
+        return holes;
     }
 
-    private static int mean(long[] sums) {
-        long n = sums[3];
+    /** How many pixels of {@code argb[from..to-1]} have alpha 0. */
+    private static int countHoles(int[] argb, int from, int to) {
+        int holes = 0;
+        for (int i = from; i < to; i++) {
+            holes += hole(argb[i]);
+        }
+        return holes;
+    }
+
+    /** 1 for alpha 255, else 0: only 255 + 1 reaches bit 8. */
+    private static int opaque(int p) {
+        return ((p >>> 24) + 1) >>> 8;
+    }
+
+    /** 1 for alpha 0, else 0: only 0 - 1 is negative. */
+    private static int hole(int p) {
+        return ((p >>> 24) - 1) >>> 31;
+    }
+
+    /**
+     * Adds one chunk's packed sums: red in the high and blue in the low 16 bits of
+     * {@code redBlue}, alpha (255 for each opaque pixel) and green likewise in
+     * {@code alphaGreen}.
+     */
+    private static void add(long[] sums, int set, int redBlue, int alphaGreen) {
+        sums[set] += redBlue >>> 16;
+        sums[set + 1] += alphaGreen & 0xFFFF;
+        sums[set + 2] += redBlue & 0xFFFF;
+        sums[set + COUNT] += (alphaGreen >>> 16) / 255;
+    }
+
+    private static int mean(long[] sums, int set) {
+        long n = sums[set + COUNT];
         if (n == 0) {
             return 0;
         }
         long half = n / 2;
-        return (int) ((sums[0] + half) / n) << 16 | (int) ((sums[1] + half) / n) << 8 | (int) ((sums[2] + half) / n);
+        return (int) ((sums[set] + half) / n) << 16 | (int) ((sums[set + 1] + half) / n) << 8
+                | (int) ((sums[set + 2] + half) / n);
     }
 }

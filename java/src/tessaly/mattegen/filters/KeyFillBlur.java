@@ -485,6 +485,7 @@ public final class KeyFillBlur implements BufferedImageOp {
      * @throws tessaly.mattegen.gpgpu.ATIStreamException when the native stream runtime fails
      */
     public BufferedImage fill(BufferedImage image) {
+        Objects.requireNonNull(image, "image");
         return fill(image, null, new BlurWorkspace());
     }
 

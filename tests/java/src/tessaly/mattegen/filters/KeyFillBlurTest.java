@@ -116,8 +116,8 @@ class KeyFillBlurTest {
             image.setRGB(0, 0, W, H, pixels, 0, W);
             BufferedImage blurred = blur.blur(image);
             BufferedImage fillImage = blur.fill(image);
-            assertEquals(BufferedImage.TYPE_INT_ARGB, blurred.getType());
-            assertEquals(BufferedImage.TYPE_INT_ARGB, fillImage.getType());
+            assertEquals(type, blurred.getType(), "the input's type is kept");
+            assertEquals(type, fillImage.getType(), "the input's type is kept");
             assertArrayEquals(layer, blurred.getRGB(0, 0, W, H, null, 0, W), "blur, type " + type);
             assertArrayEquals(filled, fillImage.getRGB(0, 0, W, H, null, 0, W), "fill, type " + type);
             assertArrayEquals(pixels, image.getRGB(0, 0, W, H, null, 0, W), "input, type " + type);

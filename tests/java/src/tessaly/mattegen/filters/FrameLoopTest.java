@@ -1,0 +1,184 @@
+package tessaly.mattegen.filters;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.awt.image.BufferedImage;
+import java.lang.management.ManagementFactory;
+import java.util.Arrays;
+import java.util.LinkedHashMap;
+import java.util.Map;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
+import tessaly.mattegen.testing.ReferenceBlur;
+
+class FrameLoopTest {
+    @Test
+    void oneWorkspaceOverFramesOfChangingSizeAndRegionGivesTheAllocatingFormsWords() {
+        BlurWorkspace workspace = new BlurWorkspace();
+        KeyFillBlur mean = KeyFillBlur.builder().radius(4).build();
+        KeyFillBlur fixed = KeyFillBlur.builder().radius(2).fillColor(0x00336699).mix(600).build();
+        // Growing, shrinking and growing again, with a region that moves every frame.
+        int[][] frames = {{30, 20}, {64, 48}, {17, 9}, {64, 48}, {80, 50}};
+        for (int f = 0; f < frames.length; f++) {
+            int w = frames[f][0];
+            int h = frames[f][1];
+            int[] frame = ReferenceBlur.keyedImage(w, h, 40 + f);
+            for (KeyFillBlur settings : new KeyFillBlur[] {mean, fixed}) {
+                KeyFillBlur blur = f % 2 == 0 ? settings : settings.withRegion(f, f + 1, h - f, w - 2 * f);
+                String name = "frame " + f + " " + w + "x" + h + ", " + blur;
+                int[] expectedLayer = frame.clone();
+                blur.blurInPlace(expectedLayer, w, h);
+                int[] layer = frame.clone();
+                blur.blurInPlace(layer, w, h, workspace);
+                assertArrayEquals(expectedLayer, layer, name + ": blurInPlace");
+
+                // A destination longer than the image keeps its tail.
+                int[] dst = new int[w * h + 3];
+                Arrays.fill(dst, 0x12345678);
+                blur.fill(frame, dst, w, h, workspace);
+                int[] expected = blur.fill(frame, w, h);
+                assertArrayEquals(expected, Arrays.copyOf(dst, w * h), name + ": fill into dst");
+                assertEquals(0x12345678, dst[w * h + 2], name + ": past the image");
+                assertEquals(blur.fillColorFor(frame, w, h), blur.fillColorFor(frame, w, h, workspace), name);
+
+                BufferedImage src = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
+                src.setRGB(0, 0, w, h, frame, 0, w);
+                BufferedImage out = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
+                blur.fill(src, out, workspace);
+                assertArrayEquals(expected, out.getRGB(0, 0, w, h, null, 0, w), name + ": fill into an image");
+            }
+        }
+    }
+
+    @Test
+    void theReusableFormsAllocateNothingOnceWarm() {
+        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
+        int w = 96;
+        int h = 64;
+        int[] frame = ReferenceBlur.keyedImage(w, h, 3);
+        int[] pixels = new int[w * h];
+        int[] dst = new int[w * h];
+        BufferedImage src = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
+        src.setRGB(0, 0, w, h, frame, 0, w);
+        BufferedImage out = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
+        BlurWorkspace workspace = new BlurWorkspace(w, h);
+        KeyFillBlur mean = KeyFillBlur.builder().radius(5).build();
+        KeyFillBlur fixed = mean.toBuilder().fillColor(0x00102030).region(2, 3, 60, 90).build();
+        Runnable frameLoop = () -> {
+            for (KeyFillBlur blur : new KeyFillBlur[] {mean, fixed}) {
+                System.arraycopy(frame, 0, pixels, 0, pixels.length);
+                blur.blurInPlace(pixels, w, h, workspace);
+                blur.fill(frame, dst, w, h, workspace);
+                blur.fill(src, out, workspace);
+            }
+        };
+        frameLoop.run();
+        long thread = Thread.currentThread().getId();
+        // The loop itself allocates its two-entry array each time: measure it alone too.
+        long before = threads.getThreadAllocatedBytes(thread);
+        for (int i = 0; i < 50; i++) {
+            frameLoop.run();
+        }
+        long used = threads.getThreadAllocatedBytes(thread) - before;
+        long baseline = threads.getThreadAllocatedBytes(thread);
+        for (int i = 0; i < 50; i++) {
+            Object[] settings = new KeyFillBlur[] {mean, fixed};
+            assertEquals(2, settings.length);
+        }
+        long loopOnly = threads.getThreadAllocatedBytes(thread) - baseline;
+        assertTrue(used <= loopOnly + 1024, "50 frames allocated " + used + " bytes, the loop alone " + loopOnly);
+    }
+
+    @Test
+    void settingsAreValuesThatRegionsAndBuildersVary() {
+        KeyFillBlur base = KeyFillBlur.builder().radius(6).mix(900).build();
+        assertEquals(base, KeyFillBlur.builder().radius(6).mix(900).build());
+        assertEquals(base.hashCode(), KeyFillBlur.builder().radius(6).mix(900).build().hashCode());
+        assertEquals(base, base.toBuilder().build(), "toBuilder keeps every setting");
+        KeyFillBlur moved = base.withRegion(1, 2, 30, 40);
+        assertEquals(KeyFillBlur.builder().radius(6).mix(900).region(1, 2, 30, 40).build(), moved);
+        assertEquals(Region.of(1, 2, 30, 40), moved.region().get());
+        assertEquals(base, moved.withWholeImage());
+        assertEquals(moved, base.withRegion(Region.of(1, 2, 30, 40)));
+        assertEquals(base, KeyFillBlur.builder().radius(6).mix(900).fillColor(0x00112233).meanFillColor().build(),
+                "a fixed colour that is then replaced by the mean one does not count");
+        assertArrayEquals(KeyFillBlur.gaussianWeights(3, 1.5), base.toBuilder().radius(3).build().weights(),
+                "a new radius makes new Gaussian weights");
+        assertArrayEquals(base.weights(), base.toBuilder().mix(10).build().weights());
+        KeyFillBlur[] different = {
+            KeyFillBlur.builder().radius(5).mix(900).build(),
+            KeyFillBlur.builder().radius(6).sigma(2).mix(900).build(),
+            KeyFillBlur.builder().radius(6).mix(901).build(),
+            KeyFillBlur.builder().radius(6).mix(900).fillColor(0).build(),
+            base.toBuilder().fillColor(1).build(),
+            base.withRegion(0, 0, 0, 0),
+            moved.withRegion(1, 2, 30, 41),
+        };
+        for (int i = 0; i < different.length; i++) {
+            assertNotEquals(base, different[i], different[i].toString());
+            for (int j = i + 1; j < different.length; j++) {
+                assertNotEquals(different[i], different[j], different[i] + " / " + different[j]);
+            }
+        }
+        assertNotEquals(Region.of(1, 2, 3, 4), Region.of(1, 2, 3, 5));
+        assertEquals(Region.of(1, 2, 3, 4).hashCode(), Region.of(1, 2, 3, 4).hashCode());
+        assertTrue(Region.of(3, 3, 3, 9).isEmpty());
+    }
+
+    @Test
+    void nullAndBadArgumentsNameTheParameterAndLeaveTheArraysAlone() {
+        KeyFillBlur blur = KeyFillBlur.builder().radius(2).build();
+        int w = 8;
+        int h = 6;
+        int[] argb = ReferenceBlur.keyedImage(w, h, 1);
+        int[] dst = new int[w * h];
+        Arrays.fill(dst, 7);
+        int[] argbBefore = argb.clone();
+        int[] dstBefore = dst.clone();
+        BlurWorkspace ws = new BlurWorkspace();
+        Map<String, Executable> nulls = new LinkedHashMap<>();
+        nulls.put("argb", () -> blur.blurInPlace(null, w, h));
+        nulls.put("argb ", () -> blur.fill(null, w, h));
+        nulls.put("argb  ", () -> blur.fillColorFor(null, w, h));
+        nulls.put("argb   ", () -> blur.fill(null, dst, w, h, ws));
+        nulls.put("dst", () -> blur.fill(argb, null, w, h, ws));
+        nulls.put("workspace", () -> blur.fill(argb, dst, w, h, null));
+        nulls.put("workspace ", () -> blur.blurInPlace(argb, w, h, null));
+        nulls.put("region", () -> blur.withRegion(null));
+        nulls.put("region ", () -> KeyFillBlur.builder().region(null));
+        for (Map.Entry<String, Executable> c : nulls.entrySet()) {
+            NullPointerException e = assertThrows(NullPointerException.class, c.getValue(), c.getKey());
+            assertEquals(c.getKey().trim(), e.getMessage());
+        }
+        Map<String, Executable> bad = new LinkedHashMap<>();
+        bad.put("dst has 47 entries, fewer than width*height = 8*6 = 48",
+                () -> blur.fill(argb, new int[47], w, h, ws));
+        bad.put("dst is argb", () -> blur.fill(argb, argb, w, h, ws));
+        bad.put("argb has 48 entries, fewer than width*height = 8*7 = 56", () -> blur.fill(argb, dst, w, h + 1, ws));
+        bad.put("image size -8x6 is negative", () -> blur.blurInPlace(argb, -w, h, ws));
+        bad.put("region rows 0..7, columns 0..8 does not fit in a 8x6 image",
+                () -> blur.withRegion(0, 0, 7, 8).fill(argb, dst, w, h, ws));
+        bad.put("image size 65536x65536 has 4294967296 pixels",
+                () -> blur.fill(new BufferedImage(1, 1, BufferedImage.TYPE_INT_ARGB) {
+                    @Override
+                    public int getWidth() {
+                        return 65536;
+                    }
+
+                    @Override
+                    public int getHeight() {
+                        return 65536;
+                    }
+                }));
+        for (Map.Entry<String, Executable> c : bad.entrySet()) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, c.getValue(), c.getKey());
+            assertTrue(e.getMessage().contains(c.getKey()), "expected '" + c.getKey() + "' in: " + e.getMessage());
+            assertArrayEquals(argbBefore, argb, c.getKey());
+            assertArrayEquals(dstBefore, dst, c.getKey());
+        }
+    }
+}

@@ -1,0 +1,111 @@
+package tessaly.mattegen.filters;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import java.util.Random;
+import org.junit.jupiter.api.Test;
+import tessaly.mattegen.testing.ReferenceMeanColor;
+
+class MeanFillColorTest {
+    /**
+     * An opaque picture with a few transparent blobs, each in a band of partly transparent
+     * pixels {@code feather} wide, so that whether opaque pixels are near a hole depends on the
+     * reach.
+     */
+    static int[] blobs(int width, int height, int count, int feather, Random random) {
+        int[] image = new int[width * height];
+        for (int i = 0; i < image.length; i++) {
+            image[i] = 0xFF000000 | (random.nextInt() & 0xFFFFFF);
+        }
+        for (int b = 0; b < count; b++) {
+            int cx = random.nextInt(width);
+            int cy = random.nextInt(height);
+            int radius = random.nextInt(Math.max(1, Math.min(width, height) / 4) + 1);
+            for (int y = 0; y < height; y++) {
+                for (int x = 0; x < width; x++) {
+                    int d = Math.max(Math.abs(x - cx), Math.abs(y - cy)) - radius;
+                    int i = y * width + x;
+                    if (d <= 0) {
+                        image[i] &= 0x00FFFFFF;
+                    } else if (d <= feather && (image[i] >>> 24) == 0xFF) {
+                        image[i] = (1 + random.nextInt(254)) << 24 | (image[i] & 0xFFFFFF);
+                    }
+                }
+            }
+        }
+        return image;
+    }
+
+    @Test
+    void matchesThePlainModelOnBlobsRegionsAndReaches() {
+        Random random = new Random(15);
+        // Widths past 256 cross the packed sums' chunks; single rows and columns hit the ends.
+        int[][] sizes = {{1, 1}, {1, 40}, {40, 1}, {7, 5}, {33, 21}, {300, 9}, {9, 300}, {520, 12}};
+        for (int[] size : sizes) {
+            int w = size[0];
+            int h = size[1];
+            for (int trial = 0; trial < 12; trial++) {
+                int feather = random.nextInt(4);
+                int[] image = blobs(w, h, 1 + random.nextInt(3), feather, random);
+                int top = random.nextInt(h + 1);
+                int bottom = top + random.nextInt(h - top + 1);
+                int left = random.nextInt(w + 1);
+                int right = left + random.nextInt(w - left + 1);
+                if (trial % 3 == 0) {
+                    top = 0;
+                    left = 0;
+                    bottom = h;
+                    right = w;
+                }
+                int reach = random.nextInt(8);
+                int expected = ReferenceMeanColor.nearHole(image, w, h, top, left, bottom, right, reach);
+                int[] before = image.clone();
+                String name = String.format("%dx%d, region %d,%d,%d,%d, reach %d, feather %d", w, h, top, left,
+                        bottom, right, reach, feather);
+                assertEquals(expected, MeanFillColor.nearHole(image, w, h, Region.of(top, left, bottom, right),
+                        reach), name);
+                assertEquals(java.util.Arrays.hashCode(before), java.util.Arrays.hashCode(image), "not changed");
+            }
+        }
+    }
+
+    @Test
+    void fallsBackToAllOpaquePixelsWhenTheFeatherIsWiderThanTheReach() {
+        // A hole in a partly transparent band 3 wide: reach 3 finds nothing opaque, reach 4 does.
+        int w = 11;
+        int h = 11;
+        int[] image = new int[w * h];
+        java.util.Arrays.fill(image, 0xFF000010);
+        for (int y = 2; y <= 8; y++) {
+            for (int x = 2; x <= 8; x++) {
+                image[y * w + x] = 0x80FFFFFF;
+            }
+        }
+        image[5 * w + 5] = 0;
+        image[0] = 0xFF0000F0;
+        Region whole = Region.whole(w, h);
+        int opaque = w * h - 49;
+        int allBlue = (int) Math.round(((opaque - 1) * 0x10 + 0xF0) / (double) opaque);
+        assertEquals(allBlue, MeanFillColor.nearHole(image, w, h, whole, 3));
+        assertEquals(0x10, MeanFillColor.nearHole(image, w, h, whole, 4), "the ring at distance 4 only");
+        assertEquals(0, MeanFillColor.nearHole(new int[] {0, 0x40FFFFFF}, 2, 1, whole(2, 1), 5), "no opaque pixel");
+        assertEquals(0, MeanFillColor.nearHole(new int[0], 0, 0, whole(0, 0), 1), "empty image");
+    }
+
+    private static Region whole(int w, int h) {
+        return Region.whole(w, h);
+    }
+
+    @Test
+    void badArgumentsAreRefused() {
+        int[] image = new int[12];
+        assertEquals("argb", assertThrows(NullPointerException.class,
+                () -> MeanFillColor.nearHole(null, 3, 4, whole(3, 4), 1)).getMessage());
+        assertEquals("region", assertThrows(NullPointerException.class,
+                () -> MeanFillColor.nearHole(image, 3, 4, null, 1)).getMessage());
+        assertThrows(IllegalArgumentException.class, () -> MeanFillColor.nearHole(image, 4, 4, whole(4, 4), 1));
+        assertThrows(IllegalArgumentException.class, () -> MeanFillColor.nearHole(image, 3, 4, whole(4, 3), 1));
+        assertThrows(IllegalArgumentException.class, () -> MeanFillColor.nearHole(image, 3, 4, whole(3, 4), -1));
+    }
+}

@@ -47,6 +47,9 @@ import java.util.Optional;
  * <p>Frame loops: the methods that take a {@link BlurWorkspace} and a destination allocate
  * nothing once the workspace has grown to the frame size, so a video-like loop makes no
  * garbage. The others allocate what their Javadoc says, about one or two images' worth.
+ * Every method is thread-safe; the accessors allocate nothing but the copies and
+ * {@link Optional} they return, and none of them throws. A method that throws an
+ * {@link IllegalArgumentException} or {@link NullPointerException} has changed nothing.
  *
  * <p>As a {@link BufferedImageOp}, {@link #filter} is {@link #fill(BufferedImage)} into a
  * destination the caller may give. Images of {@code TYPE_INT_ARGB} are read and written on
@@ -101,6 +104,8 @@ public final class KeyFillBlur implements BufferedImageOp {
      * {@link StrictMath} so that every JVM makes the same weights. Every weight is at least 1,
      * so a window cut short by the image border never sums to 0, and the sum is at most
      * {@code 1024 * 201 = 205,824}, far below {@link #MAX_WEIGHT_SUM}.
+     *
+     * <p>Thread-safe; allocates only the returned array.
      *
      * @param radius 0 to {@link #MAX_RADIUS}
      * @param sigma the standard deviation in pixels, finite and above 0
@@ -284,7 +289,7 @@ public final class KeyFillBlur implements BufferedImageOp {
      * pixel is 0; transparent pixels up to {@code radius} columns beside the region, in its
      * rows, hold the fill colour; all else is unchanged.
      *
-     * <p>Thread-safe (native calls run one at a time). Allocates the native call's
+     * <p>Thread-safe. Allocates the native call's
      * {@code transposed} array ({@code width * height} ints) and, with the mean fill colour,
      * two arrays of {@code width + 1} ints; a frame loop uses
      * {@link #blurInPlace(int[], int, int, BlurWorkspace)} instead.
@@ -708,8 +713,10 @@ public final class KeyFillBlur implements BufferedImageOp {
     }
 
     /**
-     * Settings for a {@link KeyFillBlur}. Each setter checks its own values; {@link #build()}
-     * checks how they go together.
+     * Settings for a {@link KeyFillBlur}. Each setter checks its own values and leaves the
+     * builder unchanged when it throws; {@link #build()} checks how they go together and
+     * allocates the new blur and its weights. A builder is not thread-safe: make one per
+     * thread, or share the {@link KeyFillBlur} it builds.
      */
     public static final class Builder {
         private Integer radius;

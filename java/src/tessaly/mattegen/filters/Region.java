@@ -6,7 +6,9 @@ package tessaly.mattegen.filters;
  * <p>Its bounds are checked once, when it is made: none is negative and neither end comes
  * before its start, so an empty region ({@code top == bottom} or {@code left == right}) is
  * allowed. Whether it fits an image is checked against each image with {@link #checkFits}.
- * Instances are immutable and may be shared between threads.
+ * Instances are immutable and may be shared between threads; no method allocates but
+ * {@link #of} and {@link #whole}, which make the region they return, and the messages of the
+ * exceptions.
  */
 public final class Region {
     private final int top;

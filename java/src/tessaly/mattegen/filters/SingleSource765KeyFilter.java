@@ -22,6 +22,10 @@ public class SingleSource765KeyFilter {
      * {@code mix : (1000 - mix)}; every other pixel of the region becomes 0.
      * A radius above 100 returns at once and changes nothing.
      *
+     * <p>Calls from several threads are safe. The call allocates
+     * nothing on the Java heap (its streams live in native memory and are freed before it
+     * returns) and reads and writes nothing outside the arrays.
+     *
      * @param radius blur radius in pixels, at most 100 to have an effect
      * @param weights 2*radius+1 signed integer weights; weight k is for offset k-radius
      * @param pixels width*height ARGB pixels in rows of width; source and result
@@ -40,7 +44,10 @@ public class SingleSource765KeyFilter {
      * @param unused16 not read
      * @throws IllegalArgumentException when an array is shorter than the sizes need,
      *     a size is negative or the region lies outside the image; nothing is changed
-     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the stream runtime fails
+     * @throws tessaly.mattegen.gpgpu.ATIStreamException when the stream runtime fails; after
+     *     a failure at checks 37 to 59 {@code pixels} holds the prepared image (the fill
+     *     colour in the transparent pixels beside the region), not a result
+     * @throws OutOfMemoryError when a native allocation fails; the arrays were released
      */
     public native void atiGaussianBlur(int radius, int[] weights, int[] pixels, int[] transposed,
             int width, int height, int top, int left, int bottom, int right, int fillColor, int mix,

@@ -99,7 +99,9 @@ public final class BlurDemo {
     }
 
     /**
-     * Runs the demo without exiting, for callers that embed it.
+     * Runs the demo without exiting, for callers that embed it. It throws nothing: every
+     * failure is a line on {@code err} and an exit code. Runs may overlap in several threads;
+     * each reads its input once and allocates about four images' worth.
      *
      * @param args the command line; see {@code --help}
      * @param out where the help and the summary of a successful run go

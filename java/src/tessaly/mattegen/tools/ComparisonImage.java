@@ -1,6 +1,7 @@
 package tessaly.mattegen.tools;
 
 import java.awt.image.BufferedImage;
+import java.util.Objects;
 
 /**
  * Two images side by side on one opaque picture, each laid over a grey checkerboard so that
@@ -23,11 +24,16 @@ public final class ComparisonImage {
      * Lays {@code left} and {@code right} over checkerboards and puts them next to each
      * other, {@value #GAP} pixels apart, top-aligned.
      *
-     * @param left the image on the left; read as non-premultiplied ARGB
-     * @param right the image on the right; read as non-premultiplied ARGB
+     * <p>Thread-safe; allocates the result and one row of pixels at a time.
+     *
+     * @param left the image on the left; read as non-premultiplied ARGB; not changed
+     * @param right the image on the right; read as non-premultiplied ARGB; not changed
      * @return a new opaque {@link BufferedImage#TYPE_INT_RGB} image
+     * @throws NullPointerException when an image is null
      */
     public static BufferedImage sideBySide(BufferedImage left, BufferedImage right) {
+        Objects.requireNonNull(left, "left");
+        Objects.requireNonNull(right, "right");
         int width = left.getWidth() + GAP + right.getWidth();
         int height = Math.max(left.getHeight(), right.getHeight());
         BufferedImage out = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);

@@ -27,7 +27,7 @@ public final class SampleImage {
     private SampleImage() {}
 
     /**
-     * Makes the picture as an image.
+     * Makes the picture as an image. Thread-safe; allocates the image and its pixels twice.
      *
      * @param width {@value #MIN_SIZE} to {@value #MAX_SIZE}
      * @param height {@value #MIN_SIZE} to {@value #MAX_SIZE}
@@ -42,7 +42,8 @@ public final class SampleImage {
     }
 
     /**
-     * Makes the picture as non-premultiplied ARGB pixels.
+     * Makes the picture as non-premultiplied ARGB pixels. Thread-safe; allocates only the
+     * returned array.
      *
      * @param width {@value #MIN_SIZE} to {@value #MAX_SIZE}
      * @param height {@value #MIN_SIZE} to {@value #MAX_SIZE}

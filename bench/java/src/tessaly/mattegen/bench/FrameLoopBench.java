@@ -57,26 +57,51 @@ public final class FrameLoopBench {
         return n;
     }
 
-    /** Warms up, then runs {@code REPETITIONS} batches of {@code frames} frames. */
-    static Result measure(int frames, Frame frame) {
-        for (int i = 0; i < Math.max(3, frames / 2); i++) {
-            frame.run();
+    /** One way of running frames and what it measured, batch by batch. */
+    static final class Form {
+        final String name;
+        final Frame frame;
+        final double[] ms = new double[REPETITIONS];
+        long bytes;
+        long collections;
+
+        Form(String name, Frame frame) {
+            this.name = name;
+            this.frame = frame;
+        }
+
+        Result result(int frames) {
+            double[] sorted = ms.clone();
+            Arrays.sort(sorted);
+            return new Result(sorted[REPETITIONS / 2], bytes / (double) (REPETITIONS * frames), collections);
+        }
+    }
+
+    /**
+     * Warms every form up, then runs {@code REPETITIONS} rounds in which each form runs one
+     * batch of {@code frames} frames in turn, so that the shared machine's slow and fast
+     * moments fall on all forms alike.
+     */
+    static void measure(int frames, List<Form> forms) {
+        for (Form f : forms) {
+            for (int i = 0; i < Math.max(3, frames / 2); i++) {
+                f.frame.run();
+            }
         }
         long thread = Thread.currentThread().getId();
-        double[] ms = new double[REPETITIONS];
-        long allocated = 0;
-        long gcBefore = collections();
         for (int rep = 0; rep < REPETITIONS; rep++) {
-            long bytesBefore = THREADS.getThreadAllocatedBytes(thread);
-            long start = System.nanoTime();
-            for (int i = 0; i < frames; i++) {
-                frame.run();
+            for (Form f : forms) {
+                long gcBefore = collections();
+                long bytesBefore = THREADS.getThreadAllocatedBytes(thread);
+                long start = System.nanoTime();
+                for (int i = 0; i < frames; i++) {
+                    f.frame.run();
+                }
+                f.ms[rep] = (System.nanoTime() - start) / 1e6 / frames;
+                f.bytes += THREADS.getThreadAllocatedBytes(thread) - bytesBefore;
+                f.collections += collections() - gcBefore;
             }
-            ms[rep] = (System.nanoTime() - start) / 1e6 / frames;
-            allocated += THREADS.getThreadAllocatedBytes(thread) - bytesBefore;
         }
-        Arrays.sort(ms);
-        return new Result(ms[REPETITIONS / 2], allocated / (double) (REPETITIONS * frames), collections() - gcBefore);
     }
 
     static BufferedImage wrap(int[] argb, int width, int height) {
@@ -102,27 +127,30 @@ public final class FrameLoopBench {
         BufferedImage dstImage = new BufferedImage(width, height, BufferedImage.TYPE_INT_ARGB);
 
         // The native method destroys its input, so every frame starts with a copy of the frame.
-        Result nativeCall = measure(frames, () -> {
+        List<Form> forms = new ArrayList<>();
+        forms.add(new Form("native method, caller's arrays (copy + call)", () -> {
             System.arraycopy(source, 0, pixels, 0, size);
             FILTER.atiGaussianBlur(RADIUS, weights, pixels, transposed, width, height, 0, 0, height, width,
                     meanColour, 1000, 0, 0, 0, 0);
-        });
-        String name = width + "x" + height;
-        row(table, name, "native method, caller's arrays (copy + call)", nativeCall, nativeCall);
+        }));
         for (KeyFillBlur blur : new KeyFillBlur[] {fixed, mean}) {
             String fill = blur.usesMeanFillColor() ? "default fill" : "fixed fill";
-            row(table, name, "blurInPlace(int[], workspace), " + fill + " (copy + call)", measure(frames, () -> {
+            forms.add(new Form("blurInPlace(int[], workspace), " + fill + " (copy + call)", () -> {
                 System.arraycopy(source, 0, pixels, 0, size);
                 blur.blurInPlace(pixels, width, height, workspace);
-            }), nativeCall);
-            row(table, name, "fill(int[], dst, workspace), " + fill,
-                    measure(frames, () -> blur.fill(source, dst, width, height, workspace)), nativeCall);
-            row(table, name, "fill(image, dst, workspace), TYPE_INT_ARGB, " + fill,
-                    measure(frames, () -> blur.fill(srcImage, dstImage, workspace)), nativeCall);
-            row(table, name, "fill(int[]), allocating, " + fill,
-                    measure(frames, () -> blur.fill(source, width, height)), nativeCall);
-            row(table, name, "fill(image), allocating, " + fill,
-                    measure(frames, () -> blur.fill(srcImage)), nativeCall);
+            }));
+            forms.add(new Form("fill(int[], dst, workspace), " + fill,
+                    () -> blur.fill(source, dst, width, height, workspace)));
+            forms.add(new Form("fill(image, dst, workspace), TYPE_INT_ARGB, " + fill,
+                    () -> blur.fill(srcImage, dstImage, workspace)));
+            forms.add(new Form("fill(int[]), allocating, " + fill, () -> blur.fill(source, width, height)));
+            forms.add(new Form("fill(image), allocating, " + fill, () -> blur.fill(srcImage)));
+        }
+        measure(frames, forms);
+        Result nativeCall = forms.get(0).result(frames);
+        String name = width + "x" + height;
+        for (Form f : forms) {
+            row(table, name, f.name, f.result(frames), nativeCall);
         }
         if (!Arrays.equals(fixed.fill(source, width, height), dst)
                 || !Arrays.equals(dst, ((DataBufferInt) dstImage.getRaster().getDataBuffer()).getData())) {

@@ -496,8 +496,10 @@ public final class KeyFillBlur implements BufferedImageOp {
 
     /**
      * {@link #fill(BufferedImage)} into the caller's image with the caller's scratch arrays.
-     * With two {@code TYPE_INT_ARGB} images it allocates nothing once the workspace has grown
-     * to the image; other types take one or two image-sized arrays from the workspace.
+     * With two whole {@code TYPE_INT_ARGB} images (not subimages) it allocates nothing once the
+     * workspace has grown to the image; other images take one or two image-sized arrays from
+     * the workspace and allocate a few small objects per call (a bulk {@code getRGB} or
+     * {@code setRGB} may allocate more).
      * Thread-safe as long as no other thread uses the workspace or the destination at the same
      * time.
      *

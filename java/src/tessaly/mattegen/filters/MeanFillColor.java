@@ -47,19 +47,20 @@ public final class MeanFillColor {
      * @param width image width, 0 or more
      * @param height image height, 0 or more
      * @param region where the hole pixels are looked for; must fit in the image
-     * @param reach how many rows and columns from a hole pixel count as near, 0 or more
+     * @param reach how many rows and columns from a hole pixel count as near, 0 to
+     *     {@link KeyFillBlur#MAX_RADIUS}
      * @return {@code 0x00RRGGBB}
      * @throws NullPointerException when {@code argb} or {@code region} is null
-     * @throws IllegalArgumentException when the array is too short, a size or the reach is
-     *     negative, or the region does not fit in the image
+     * @throws IllegalArgumentException when the array is too short, a size is negative, the
+     *     reach is out of range or the region does not fit in the image
      */
     public static int nearHole(int[] argb, int width, int height, Region region, int reach) {
         Objects.requireNonNull(argb, "argb");
         Objects.requireNonNull(region, "region");
         KeyFillBlur.checkImage(argb, width, height);
         region.checkFits(width, height);
-        if (reach < 0) {
-            throw new IllegalArgumentException("reach = " + reach + " is negative");
+        if (reach < 0 || reach > KeyFillBlur.MAX_RADIUS) {
+            throw new IllegalArgumentException("reach = " + reach + " lies outside 0.." + KeyFillBlur.MAX_RADIUS);
         }
         return nearHole(argb, width, height, region, reach, new BlurWorkspace());
     }
@@ -89,8 +90,9 @@ public final class MeanFillColor {
             // Read row r + reach (rows 0..reach at the start): count its holes and mark the
             // columns near them; until a near pixel is found, also sum its opaque pixels for the
             // mean of all, which is needed only when none is.
-            int firstNew = r == 0 ? 0 : r + reach;
-            int lastNew = Math.min(r + reach, height - 1);
+            // (In longs: an image one pixel wide may have nearly 2^31 rows.)
+            int firstNew = r == 0 ? 0 : (int) Math.min((long) r + reach, height);
+            int lastNew = (int) Math.min((long) r + reach, height - 1);
             for (int rr = firstNew; rr <= lastNew; rr++) {
                 int rowBase = rr * width;
                 boolean inRegion = rr >= top && rr < bottom;
@@ -142,9 +144,9 @@ public final class MeanFillColor {
         int first = left + firstAbove(holesBefore, span, 0);
         int last = left + firstAbove(holesBefore, span, count - 1);
         int from = Math.max(0, first - reach);
-        int to = Math.min(width, last + reach + 1);
+        int to = (int) Math.min(width, (long) last + reach + 1);
         // Columns whose window of hole columns is cut by the region's ends, then the rest.
-        int innerFrom = Math.min(to, Math.max(from, left + reach));
+        int innerFrom = (int) Math.min(to, Math.max(from, (long) left + reach));
         int innerTo = Math.max(innerFrom, Math.min(to, right - reach));
         markClamped(holesBefore, span, left, reach, from, innerFrom, rr, lastHoleRow);
         int shift = reach + 1 - left;
@@ -162,7 +164,7 @@ public final class MeanFillColor {
             int[] lastHoleRow) {
         for (int c = from; c < to; c++) {
             int lo = Math.max(0, Math.min(span, c - reach - left));
-            int hi = Math.max(0, Math.min(span, c + reach + 1 - left));
+            int hi = (int) Math.max(0, Math.min(span, (long) c + reach + 1 - left));
             if (holesBefore[hi] > holesBefore[lo]) {
                 lastHoleRow[c] = rr;
             }

@@ -107,5 +107,6 @@ class MeanFillColorTest {
         assertThrows(IllegalArgumentException.class, () -> MeanFillColor.nearHole(image, 4, 4, whole(4, 4), 1));
         assertThrows(IllegalArgumentException.class, () -> MeanFillColor.nearHole(image, 3, 4, whole(4, 3), 1));
         assertThrows(IllegalArgumentException.class, () -> MeanFillColor.nearHole(image, 3, 4, whole(3, 4), -1));
+        assertThrows(IllegalArgumentException.class, () -> MeanFillColor.nearHole(image, 3, 4, whole(3, 4), 101));
     }
 }

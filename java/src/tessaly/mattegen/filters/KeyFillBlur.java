@@ -417,7 +417,7 @@ public final class KeyFillBlur implements BufferedImageOp {
     private void restore(int[] argb, int[] out, int width, Region r) {
         int reach = radius();
         int from = Math.max(0, r.left() - reach);
-        int to = Math.min(width, r.right() + reach);
+        int to = (int) Math.min(width, (long) r.right() + reach);
         for (int row = r.top(); row < r.bottom(); row++) {
             int base = row * width;
             System.arraycopy(argb, base + from, out, base + from, r.left() - from);

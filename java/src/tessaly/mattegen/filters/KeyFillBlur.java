@@ -280,7 +280,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         Objects.requireNonNull(workspace, "workspace");
         checkImage(argb, width, height);
         Region r = regionFor(width, height, workspace);
-        return meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
+        return meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
     }
 
     /**
@@ -331,7 +331,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         Objects.requireNonNull(workspace, "workspace");
         int size = checkImage(argb, width, height);
         Region r = regionFor(width, height, workspace);
-        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
+        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
         runNative(argb, workspace.transposed(size), width, height, r, fill);
     }
 
@@ -361,7 +361,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         BlurWorkspace workspace = new BlurWorkspace();
         Region r = regionFor(width, height, workspace);
         int[] out = argb.clone();
-        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
+        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
         runNative(out, workspace.transposed(size), width, height, r, fill);
         restore(argb, out, width, r);
         return out;
@@ -403,8 +403,14 @@ public final class KeyFillBlur implements BufferedImageOp {
     /** Fills after every argument has been checked. */
     private void fillChecked(int[] argb, int[] dst, int width, int height, int size, Region r,
             BlurWorkspace workspace) {
-        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace) : fillColor;
-        System.arraycopy(argb, 0, dst, 0, size);
+        int fill;
+        if (meanFill) {
+            // The mean colour's pass copies the rows it reads, while they are in cache.
+            fill = MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, dst);
+        } else {
+            fill = fillColor;
+            System.arraycopy(argb, 0, dst, 0, size);
+        }
         runNative(dst, workspace.transposed(size), width, height, r, fill);
         restore(argb, dst, width, r);
     }

@@ -62,20 +62,25 @@ public final class MeanFillColor {
         if (reach < 0 || reach > KeyFillBlur.MAX_RADIUS) {
             throw new IllegalArgumentException("reach = " + reach + " lies outside 0.." + KeyFillBlur.MAX_RADIUS);
         }
-        return nearHole(argb, width, height, region, reach, new BlurWorkspace());
+        return nearHole(argb, width, height, region, reach, new BlurWorkspace(), null);
     }
 
-    /** {@link #nearHole(int[], int, int, Region, int)} on arguments already checked. */
-    static int nearHole(int[] argb, int width, int height, Region region, int reach, BlurWorkspace workspace) {
+    /**
+     * {@link #nearHole(int[], int, int, Region, int)} on arguments already checked. When
+     * {@code copyTo} is not null the image's rows are also copied into it as the pass reads
+     * them, which saves a fill its own pass over the source.
+     */
+    static int nearHole(int[] argb, int width, int height, Region region, int reach, BlurWorkspace workspace,
+            int[] copyTo) {
         if (width == 0 || height == 0) {
             return 0;
         }
         return compute(argb, width, height, region, reach, workspace.lastHoleRow(width),
-                workspace.holesBefore(width), workspace.sums());
+                workspace.holesBefore(width), workspace.sums(), copyTo);
     }
 
     private static int compute(int[] argb, int width, int height, Region region, int reach, int[] lastHoleRow,
-            int[] holesBefore, long[] sums) {
+            int[] holesBefore, long[] sums, int[] copyTo) {
         java.util.Arrays.fill(lastHoleRow, 0, width, NO_ROW);
         java.util.Arrays.fill(sums, 0);
         int top = region.top();
@@ -95,6 +100,9 @@ public final class MeanFillColor {
             int lastNew = (int) Math.min((long) r + reach, height - 1);
             for (int rr = firstNew; rr <= lastNew; rr++) {
                 int rowBase = rr * width;
+                if (copyTo != null) {
+                    System.arraycopy(argb, rowBase, copyTo, rowBase, width);
+                }
                 boolean inRegion = rr >= top && rr < bottom;
                 int holes;
                 if (sums[NEAR + COUNT] > 0) {

@@ -146,6 +146,19 @@ public final class FrameLoopBench {
             forms.add(new Form("fill(int[]), allocating, " + fill, () -> blur.fill(source, width, height)));
             forms.add(new Form("fill(image), allocating, " + fill, () -> blur.fill(srcImage)));
         }
+        // The same frame with its soft edge made opaque: pixels near the hole are then opaque,
+        // so the default colour needs no mean of all pixels, as with a hard-edged key.
+        int[] hardEdged = source.clone();
+        for (int i = 0; i < size; i++) {
+            if ((hardEdged[i] >>> 24) != 0) {
+                hardEdged[i] |= 0xFF000000;
+            }
+        }
+        forms.add(new Form("blurInPlace(int[], workspace), default fill, soft edge made opaque (copy + call)",
+                () -> {
+                    System.arraycopy(hardEdged, 0, pixels, 0, size);
+                    mean.blurInPlace(pixels, width, height, workspace);
+                }));
         measure(frames, forms);
         Result nativeCall = forms.get(0).result(frames);
         String name = width + "x" + height;

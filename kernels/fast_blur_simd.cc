@@ -24,7 +24,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
 
-// Machines without 128-bit vectors: the same arithmetic one word at a time.
+// Machines without 128-bit vectors: the element functions' arithmetic, one
+// word at a time, over the chunk's plain rows.
 int32_t weightOfTap(const PassSetup& setup, int32_t t) {
   const auto half = [&](const uint32_t* pairs) {
     return static_cast<int16_t>(static_cast<uint16_t>(pairs[t / 2] >> ((t & 1) * 16)));
@@ -34,40 +35,23 @@ int32_t weightOfTap(const PassSetup& setup, int32_t t) {
 }
 
 void ComputeChunk(const PassSetup& setup, const Chunk& chunk) {
-  const uint32_t fill = setup.fillColor;
-  const uint32_t fills[3] = {(fill >> 16) & 0xFFu, (fill >> 8) & 0xFFu, fill & 0xFFu};
-  for (int32_t k = 0; k < chunk.m; ++k) {
-    const int32_t b = chunk.b0 + k;
-    const int32_t lo = std::max(b - setup.radius, 0) - b;
-    const int32_t hi = std::min(b + setup.radius, setup.columns - 1) - b;  // radius + columns fits int32
-    const auto divisor =
-        static_cast<int32_t>(setup.prefix[hi + setup.reach + 1] - setup.prefix[lo + setup.reach]);
-    for (int32_t j = 0; j < chunk.n; ++j) {
-      const uint32_t* row = setup.source + static_cast<size_t>(chunk.a0 + j) * static_cast<size_t>(setup.columns);
-      int32_t sums[3] = {0, 0, 0};
-      for (int32_t i = lo; i <= hi; ++i) {
-        const uint32_t p = row[b + i];
-        const int32_t w = weightOfTap(setup, i + setup.reach);
-        for (int c = 0; c < 3; ++c) {
-          sums[c] = wrapAdd(sums[c], wrapMul(static_cast<int32_t>((p >> (16 - 8 * c)) & 0xFFu), w));
-        }
-      }
-      int32_t q[3];
-      for (int c = 0; c < 3; ++c) q[c] = signedQuotient(sums[c], divisor);
+  for (int32_t k = 0; k < chunk.columnCount; ++k) {
+    const int32_t b = chunk.firstColumn + k;
+    const Window window = clippedWindow(b, setup.radius, setup.columns);
+    for (int32_t j = 0; j < chunk.rowCount; ++j) {
+      const uint32_t* row =
+          setup.source + static_cast<size_t>(chunk.firstRow + j) * static_cast<size_t>(setup.columns);
+      const auto sums = [&] {
+        return windowSums(
+            window, [&](int32_t i) { return weightOfTap(setup, i + setup.reach); }, [&](int32_t i) { return row[b + i]; });
+      };
       uint32_t word;
       if (setup.kind == PassKind::Horizontal) {
-        word = composeWord(row[b] & 0xFF000000u, q[0], q[1], q[2]);
-      } else if ((row[b] & 0xFF000000u) != 0) {
-        word = 0;
+        word = horizontalWord(row[b], sums());
       } else {
-        for (int c = 0; c < 3; ++c) {
-          q[c] = signedQuotient(wrapAdd(wrapMul(setup.mix, q[c]),
-                                        wrapMul(static_cast<int32_t>(fills[c]), wrapSub(1000, setup.mix))),
-                                1000);
-        }
-        word = composeWord(0xFF000000u, q[0], q[1], q[2]);
+        word = isKeyedOut(row[b]) ? filledWord(sums(), setup.fillColor, setup.mix) : 0u;
       }
-      chunk.out[k][j] = word;
+      chunk.outputRuns[k][j] = word;
     }
   }
 }
@@ -82,9 +66,6 @@ using DF = hn::Repartition<double, DI>;
 using VU = hn::Vec<DU>;
 using VF = hn::Vec<DF>;
 
-// Source rows fetched ahead of the one being computed.
-constexpr int32_t kPrefetchRows = 4;
-
 // Sums of channel · weight over pairs of taps, as 32-bit words: each 32-bit
 // lane of `pairs` holds two 8-bit channel values in 16-bit halves, and
 // `weights` two signed 16-bit weights. The products and their pair sums are
@@ -98,24 +79,38 @@ HWY_INLINE VU PairProducts(VU pairs, VU weights) {
   return hn::BitCast(DU(), hn::RearrangeToOddPlusEven(even, odd));
 }
 
-// The divisor of each output column, ready for the vector division.
-struct Divisors {
-  HWY_ALIGN double magnitude[kChunkColumns + kMaxLanes];  // |divisor|, 1 in place of 0
-  HWY_ALIGN uint32_t zero[kChunkColumns + kMaxLanes];     // all ones where the divisor is 0
-  HWY_ALIGN uint32_t bits[kChunkColumns + kMaxLanes];     // the divisor, for its sign
-  // Per vector of columns: whether every lane has the same divisor of
-  // magnitude 2 or more (inside a row all windows are whole), and then the
-  // multiplier and shift that divide by it.
-  bool uniform[kChunkColumns / 4];
-  uint32_t multiplier[kChunkColumns / 4];
-  int shift[kChunkColumns / 4];
-  // Sums that are never negative, per column: the multiplier and shift for
-  // a divisor of 2 or more, and all ones where the divisor is 1. Then per
-  // vector: whether no lane divides by 0.
-  HWY_ALIGN uint32_t laneMultiplier[kChunkColumns + kMaxLanes];
-  HWY_ALIGN uint32_t laneShift[kChunkColumns + kMaxLanes];
-  HWY_ALIGN uint32_t one[kChunkColumns + kMaxLanes];
-  bool noZero[kChunkColumns / 4];
+// Room in the per-column tables for the columns of whole vectors past the
+// chunk's last.
+constexpr int32_t kTableColumns = kChunkColumns + kMaxLanes;
+// Vectors of the narrowest width (4 lanes) that one chunk holds.
+constexpr int32_t kTableVectors = kChunkColumns / 4;
+
+// How one vector of output columns divides its sums.
+struct VectorDivision {
+  // Every lane has the same divisor, of magnitude 2 or more (inside a row
+  // all windows are whole): then one multiplier and shift divide the vector.
+  bool shared;
+  uint32_t sharedMultiplier;
+  int sharedShift;
+  // No lane divides by 0.
+  bool noZeroDivisor;
+};
+
+// Each output column's divisor (its window's weight sum) in the forms the
+// three divisions read, laid out for vector loads, and what each vector of
+// columns may use:
+//  - shared: one multiplier for the whole vector (VectorDivision);
+//  - per lane, for sums that are never negative: a multiplier and shift per
+//    column for divisors of 2 or more, the sum itself for 1;
+//  - general, for any sums: the magnitudes divided in double precision.
+struct DivisorTable {
+  HWY_ALIGN uint32_t divisor[kTableColumns];          // the divisor's bits: its sign signs the quotient
+  HWY_ALIGN uint32_t zeroMask[kTableColumns];         // all ones where the divisor is 0
+  HWY_ALIGN uint32_t oneMask[kTableColumns];          // per lane: all ones where the divisor is 1
+  HWY_ALIGN uint32_t laneMultiplier[kTableColumns];   // per lane, divisors of 2 or more
+  HWY_ALIGN uint32_t laneShift[kTableColumns];
+  HWY_ALIGN double magnitude[kTableColumns];          // general: |divisor|, 1 in place of 0
+  VectorDivision vectors[kTableVectors];
 };
 
 // Division of a dividend below 2^31 by d >= 2 as a multiply: with
@@ -226,15 +221,15 @@ HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns
     const int32_t blockRows = tileRows / 8 * 8;
     // Rows whose 64-byte lines this tile writes whole: two blocks each.
     const int32_t lineRows = tileRows / 16 * 16;
-    for (; blockRows > 0 && k + 8 <= chunk.m; k += 8) {
+    for (; blockRows > 0 && k + 8 <= chunk.columnCount; k += 8) {
       bool lineStart[8];
-      for (int i = 0; i < 8; ++i) lineStart[i] = reinterpret_cast<uintptr_t>(chunk.out[k + i] + j0) % 64 == 0;
+      for (int i = 0; i < 8; ++i) lineStart[i] = reinterpret_cast<uintptr_t>(chunk.outputRuns[k + i] + j0) % 64 == 0;
       for (int32_t j = 0; j < blockRows; j += 8) {
         hn::Vec<decltype(d8)> block[8];
         for (int r = 0; r < 8; ++r) block[r] = hn::LoadU(d8, &tile[j + r][k]);
         Transpose8x8(d8, block);
         for (int i = 0; i < 8; ++i) {
-          uint32_t* out = chunk.out[k + i] + j0 + j;
+          uint32_t* out = chunk.outputRuns[k + i] + j0 + j;
           if (lineStart[i] && j < lineRows) {
             hn::Stream(block[i], d8, out);
           } else {
@@ -243,23 +238,24 @@ HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns
         }
       }
       for (int i = 0; i < 8; ++i) {
-        uint32_t* out = chunk.out[k + i] + j0;
+        uint32_t* out = chunk.outputRuns[k + i] + j0;
         for (int32_t j = blockRows; j < tileRows; ++j) out[j] = tile[j][k + i];
       }
     }
   }
-  for (; k < chunk.m; ++k) {
-    uint32_t* out = chunk.out[k] + j0;
+  for (; k < chunk.columnCount; ++k) {
+    uint32_t* out = chunk.outputRuns[k] + j0;
     for (int32_t j = 0; j < tileRows; ++j) out[j] = tile[j][k];
   }
 }
 
-// The three channel sums of a window, for 2·lanes output columns at once,
-// kept in registers over the taps.
+// The three channel sums of the windows of output columns k .. k + 2·lanes − 1,
+// kept in registers over the taps: sums[v][c] is channel c (red, green,
+// blue) of the v-th vector of columns.
 template <bool kHighWeights>
 HWY_INLINE void WindowSums(const PassSetup& setup, const uint32_t* HWY_RESTRICT red,
                            const uint32_t* HWY_RESTRICT green, const uint32_t* HWY_RESTRICT blue, int32_t k,
-                           VU sums[3][2]) {
+                           VU sums[2][3]) {
   const DU du;
   const size_t lanes = hn::Lanes(du);
   VU r0 = hn::Zero(du), r1 = r0, g0 = r0, g1 = r0, b0 = r0, b1 = r0;
@@ -293,184 +289,277 @@ HWY_INLINE void WindowSums(const PassSetup& setup, const uint32_t* HWY_RESTRICT 
   }
   // weight = low + 65536·high, so each sum is the low sum plus the high one shifted.
   sums[0][0] = hn::Add(r0, hn::ShiftLeft<16>(hr0));
-  sums[0][1] = hn::Add(r1, hn::ShiftLeft<16>(hr1));
-  sums[1][0] = hn::Add(g0, hn::ShiftLeft<16>(hg0));
+  sums[1][0] = hn::Add(r1, hn::ShiftLeft<16>(hr1));
+  sums[0][1] = hn::Add(g0, hn::ShiftLeft<16>(hg0));
   sums[1][1] = hn::Add(g1, hn::ShiftLeft<16>(hg1));
-  sums[2][0] = hn::Add(b0, hn::ShiftLeft<16>(hb0));
-  sums[2][1] = hn::Add(b1, hn::ShiftLeft<16>(hb1));
+  sums[0][2] = hn::Add(b0, hn::ShiftLeft<16>(hb0));
+  sums[1][2] = hn::Add(b1, hn::ShiftLeft<16>(hb1));
 }
 
-template <bool kHighWeights>
-void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
-  const DU du;
-  const DF df;
-  const auto lanes = static_cast<int32_t>(hn::Lanes(du));
-  const int32_t step = 2 * lanes;
-  const int32_t width = (chunk.m + step - 1) / step * step;  // columns computed, whole vectors
-  const int32_t reach = setup.reach;
-  // Row word p is source column b0 − reach + p; columns outside the source
-  // read as 0, so they add nothing to any sum.
-  const int32_t rowWords = width + 2 * reach + 1;
-
-  Divisors divisors;
+// Fills the table's per-column entries for columns 0 .. width − 1 of the
+// chunk.
+void FillColumnDivisors(const PassSetup& setup, const Chunk& chunk, int32_t width, DivisorTable& table) {
   for (int32_t k = 0; k < width; ++k) {
-    const int64_t b = int64_t{chunk.b0} + k;
+    const int64_t b = int64_t{chunk.firstColumn} + k;
     const int64_t lo = std::max<int64_t>(b - setup.radius, 0) - b;
     const int64_t hi = std::min<int64_t>(b + setup.radius, setup.columns - 1) - b;
     // Columns past the chunk are computed and dropped; they repeat the last
-    // column's divisor so that they do not break a uniform vector.
-    const uint32_t d = k < chunk.m ? setup.prefix[hi + reach + 1] - setup.prefix[lo + reach] : divisors.bits[k - 1];
-    const auto ds = static_cast<int32_t>(d);
-    divisors.bits[k] = d;
-    divisors.zero[k] = d == 0 ? 0xFFFFFFFFu : 0u;
-    divisors.magnitude[k] = d == 0 ? 1.0 : (ds < 0 ? -static_cast<double>(ds) : static_cast<double>(ds));
-    divisors.laneMultiplier[k] = 0;
-    divisors.laneShift[k] = 0;
-    divisors.one[k] = d == 1 ? 0xFFFFFFFFu : 0u;
+    // column's divisor so that they do not break a shared vector.
+    const uint32_t d = k < chunk.columnCount ? setup.prefix[hi + setup.reach + 1] - setup.prefix[lo + setup.reach]
+                                             : table.divisor[k - 1];
+    const auto signedD = static_cast<int32_t>(d);
+    table.divisor[k] = d;
+    table.zeroMask[k] = d == 0 ? 0xFFFFFFFFu : 0u;
+    table.oneMask[k] = d == 1 ? 0xFFFFFFFFu : 0u;
+    table.magnitude[k] = d == 0 ? 1.0 : (signedD < 0 ? -static_cast<double>(signedD) : static_cast<double>(signedD));
+    table.laneMultiplier[k] = 0;
+    table.laneShift[k] = 0;
     if (setup.nonNegativeSums && d >= 2) {
       int shift = 0;
-      magicFor31Bits(d, divisors.laneMultiplier[k], shift);
-      divisors.laneShift[k] = static_cast<uint32_t>(shift);
+      magicFor31Bits(d, table.laneMultiplier[k], shift);
+      table.laneShift[k] = static_cast<uint32_t>(shift);
     }
   }
+}
+
+// Fills the table's per-vector entries from its per-column divisors.
+void FillVectorDivisions(const PassSetup& setup, int32_t width, int32_t lanes, DivisorTable& table) {
   for (int32_t k = 0; k < width; k += lanes) {
-    const uint32_t d = divisors.bits[k];
+    const uint32_t d = table.divisor[k];
     const uint32_t magnitude = static_cast<int32_t>(d) < 0 ? 0u - d : d;
-    bool same = magnitude >= 2;
-    for (int32_t l = 1; same && l < lanes; ++l) same = divisors.bits[k + l] == d;
-    const int32_t v = k / lanes;
-    divisors.noZero[v] = true;
-    for (int32_t l = 0; l < lanes; ++l) divisors.noZero[v] = divisors.noZero[v] && divisors.bits[k + l] != 0;
-    divisors.uniform[v] = same;
-    divisors.multiplier[v] = 0;
-    divisors.shift[v] = 0;
-    if (!same) continue;
+    VectorDivision& vector = table.vectors[k / lanes];
+    vector.shared = magnitude >= 2;
+    vector.noZeroDivisor = true;
+    for (int32_t l = 0; l < lanes; ++l) {
+      vector.shared = vector.shared && table.divisor[k + l] == d;
+      vector.noZeroDivisor = vector.noZeroDivisor && table.divisor[k + l] != 0;
+    }
+    vector.sharedMultiplier = 0;
+    vector.sharedShift = 0;
+    if (!vector.shared) continue;
     // Sums that are never negative take the shorter unsigned form.
     if (setup.nonNegativeSums) {
-      magicFor31Bits(magnitude, divisors.multiplier[v], divisors.shift[v]);
+      magicFor31Bits(magnitude, vector.sharedMultiplier, vector.sharedShift);
     } else {
-      magicFor(magnitude, divisors.multiplier[v], divisors.shift[v]);
+      magicFor(magnitude, vector.sharedMultiplier, vector.sharedShift);
     }
   }
-  uint32_t thousandMultiplier;
+}
+
+// The window means of the vector of output columns starting at column kv:
+// each channel's sum divided by the column's divisor toward zero, by the
+// fastest of the three divisions the table allows.
+HWY_INLINE void WindowMeans(const PassSetup& setup, const DivisorTable& table, int32_t kv, int32_t lanes,
+                            const VU sums[3], VU means[3]) {
+  const DU du;
+  const DF df;
+  const VectorDivision& vector = table.vectors[kv / lanes];
+  const VU divisor = hn::Load(du, table.divisor + kv);
+  if (vector.shared) {
+    const VU multiplier = hn::Set(du, vector.sharedMultiplier);
+    for (int c = 0; c < 3; ++c) {
+      means[c] = setup.nonNegativeSums ? hn::ShiftRightSame(MulHigh(sums[c], multiplier), vector.sharedShift)
+                                       : MagicQuotient(sums[c], multiplier, vector.sharedShift, divisor);
+    }
+  } else if (setup.nonNegativeSums) {
+    const VU multiplier = hn::Load(du, table.laneMultiplier + kv);
+    const VU shift = hn::Load(du, table.laneShift + kv);
+    const VU one = hn::Load(du, table.oneMask + kv);
+    const VU zero = hn::Load(du, table.zeroMask + kv);
+    for (int c = 0; c < 3; ++c) means[c] = LaneQuotient(sums[c], multiplier, shift, one, zero);
+  } else {
+    const VF magnitudeLow = hn::Load(df, table.magnitude + kv);
+    const VF magnitudeHigh = hn::Load(df, table.magnitude + kv + lanes / 2);
+    const VU zero = hn::Load(du, table.zeroMask + kv);
+    for (int c = 0; c < 3; ++c) means[c] = Quotient(sums[c], magnitudeLow, magnitudeHigh, zero, divisor);
+  }
+}
+
+// Channel values are ORed into the word unmasked, as the scalar forms do.
+HWY_INLINE VU ComposeWords(VU high, const VU channels[3]) {
+  return hn::Or(high, hn::Or(hn::ShiftLeft<16>(channels[0]), hn::Or(hn::ShiftLeft<8>(channels[1]), channels[2])));
+}
+
+// The horizontal pass's words: each centre's alpha with its window means.
+HWY_INLINE VU HorizontalWords(VU centres, const VU means[3]) {
+  const DU du;
+  return ComposeWords(hn::And(centres, hn::Set(du, kAlphaMask)), means);
+}
+
+// What the vertical pass's mix (mix · mean + fill · (1000 − mix)) / 1000
+// needs, set up once per chunk.
+struct FillMix {
+  VU mix;
+  VU fillTerms[3];  // fill channel · (1000 − mix), wrapping
+  // The division by 1000 for any 32-bit value, as MagicQuotient takes it.
+  VU thousandMultiplier;
   int thousandShift;
-  magicFor(1000, thousandMultiplier, thousandShift);
-  const VU byThousand = hn::Set(du, thousandMultiplier);
+  VU thousand;
   // Where sums are never negative and no lane of a vector divides by 0, its
   // means lie in 0 .. 255, and a mix in 0 .. 1000 keeps the mixed value
   // within the range of the short division by 1000.
-  const bool smallMix = setup.nonNegativeSums && setup.mix >= 0 && setup.mix <= 1000;
-  const VU smallThousandthMultiplier = hn::Set(du, kThousandthMultiplier);
+  bool shortDivisionFits;
+  VU shortMultiplier;
+};
 
-  ChunkScratch& scratch = threadChunkScratch();
-  uint32_t* HWY_RESTRICT row = scratch.row;
-  uint32_t* HWY_RESTRICT red = scratch.red;
-  uint32_t* HWY_RESTRICT green = scratch.green;
-  uint32_t* HWY_RESTRICT blue = scratch.blue;
-  auto& tile = scratch.tile;
-  const int64_t firstColumn = int64_t{chunk.b0} - reach;
-  const auto validBegin = static_cast<int32_t>(std::max<int64_t>(0, -firstColumn));
-  const auto validEnd =
-      static_cast<int32_t>(std::min<int64_t>(rowWords + 1, int64_t{setup.columns} - firstColumn));
-  std::fill(row, row + kRowWords, 0u);
+FillMix MakeFillMix(const PassSetup& setup) {
+  const DU du;
+  FillMix m;
+  m.mix = hn::Set(du, static_cast<uint32_t>(setup.mix));
+  const uint32_t keep = 1000u - static_cast<uint32_t>(setup.mix);
+  for (int c = 0; c < 3; ++c) m.fillTerms[c] = hn::Set(du, ((setup.fillColor >> (16 - 8 * c)) & 0xFFu) * keep);
+  uint32_t multiplier = 0;
+  magicFor(1000, multiplier, m.thousandShift);
+  m.thousandMultiplier = hn::Set(du, multiplier);
+  m.thousand = hn::Set(du, 1000u);
+  m.shortDivisionFits = setup.nonNegativeSums && setup.mix >= 0 && setup.mix <= 1000;
+  m.shortMultiplier = hn::Set(du, kThousandthMultiplier);
+  return m;
+}
 
+// The vertical pass's words: opaque mixes of the means with the fill colour
+// where the centre is keyed out, 0 where it has alpha.
+HWY_INLINE VU FilledWords(const FillMix& m, VU centres, const VU means[3], bool noZeroDivisor) {
+  const DU du;
+  const VU zeroWord = hn::Zero(du);
+  const VU alphaMask = hn::Set(du, kAlphaMask);
+  const bool shortDivision = m.shortDivisionFits && noZeroDivisor;
+  VU mixed[3];
+  for (int c = 0; c < 3; ++c) {
+    const VU value = hn::Add(hn::Mul(m.mix, means[c]), m.fillTerms[c]);
+    mixed[c] = shortDivision ? hn::ShiftRight<kThousandthShiftOut>(
+                                   hn::Mul(hn::ShiftRight<kThousandthShiftIn>(value), m.shortMultiplier))
+                             : MagicQuotient(value, m.thousandMultiplier, m.thousandShift, m.thousand);
+  }
+  return hn::IfThenZeroElse(hn::Ne(hn::And(centres, alphaMask), zeroWord), ComposeWords(alphaMask, mixed));
+}
+
+// Whether every one of the 2·lanes centres from `centres` on has alpha: the
+// vertical pass then gives 0 for all of them whatever their windows hold.
+// Keyed images have large opaque areas, where whole steps need no sums.
+HWY_INLINE bool AllCentresOpaque(const uint32_t* centres, size_t lanes) {
+  const DU du;
+  const VU zeroWord = hn::Zero(du);
+  const VU alphaMask = hn::Set(du, kAlphaMask);
+  const VU first = hn::And(hn::LoadU(du, centres), alphaMask);
+  const VU second = hn::And(hn::LoadU(du, centres + lanes), alphaMask);
+  return hn::AllFalse(du, hn::Or(hn::Eq(first, zeroWord), hn::Eq(second, zeroWord)));
+}
+
+// The part of each source row one chunk reads: row word p is source column
+// firstColumn + p, for p in 0 .. words − 1; only words begin .. end − 1 lie
+// inside the source, the others read as 0 and add nothing to any sum.
+struct RowSegment {
+  int64_t firstColumn;
+  int32_t words;
+  int32_t begin, end;
+};
+
+RowSegment SegmentOf(const PassSetup& setup, const Chunk& chunk, int32_t width) {
+  RowSegment segment;
+  segment.firstColumn = int64_t{chunk.firstColumn} - setup.reach;
+  segment.words = width + 2 * setup.reach + 1;
+  segment.begin = static_cast<int32_t>(std::max<int64_t>(0, -segment.firstColumn));
+  segment.end =
+      static_cast<int32_t>(std::min<int64_t>(segment.words + 1, int64_t{setup.columns} - segment.firstColumn));
+  return segment;
+}
+
+// Source rows fetched ahead of the one being computed.
+constexpr int32_t kPrefetchRows = 4;
+
+// Copies the segment of source row `sourceRow` into `row`, whose words
+// outside the segment's valid part stay 0. Each source row sits in another
+// page: the same segment of a later row is fetched while this one is
+// computed.
+HWY_INLINE void CopyRowSegment(const PassSetup& setup, const RowSegment& segment, int32_t sourceRow,
+                               bool prefetchAhead, uint32_t* HWY_RESTRICT row) {
+  const uint32_t* from = setup.source + static_cast<size_t>(sourceRow) * static_cast<size_t>(setup.columns) +
+                         segment.firstColumn + segment.begin;
+  const auto validWords = static_cast<size_t>(segment.end - segment.begin);
+  if (prefetchAhead) {
+    const auto* ahead = reinterpret_cast<const char*>(from + kPrefetchRows * static_cast<size_t>(setup.columns));
+    for (size_t byte = 0; byte < validWords * sizeof(uint32_t) + 63; byte += 64) hwy::Prefetch(ahead + byte);
+  }
+  std::memcpy(row + segment.begin, from, validWords * sizeof(uint32_t));
+}
+
+// Splits a row of words into the three channel planes the window sums read:
+// word p of a plane holds the channel of columns p and p + 1 in its low and
+// high 16-bit halves.
+HWY_INLINE void SplitChannelPairs(const uint32_t* HWY_RESTRICT row, int32_t words, uint32_t* HWY_RESTRICT red,
+                                  uint32_t* HWY_RESTRICT green, uint32_t* HWY_RESTRICT blue) {
+  const DU du;
+  const auto lanes = static_cast<int32_t>(hn::Lanes(du));
   const VU lowByte = hn::Set(du, 0xFFu);
   const VU highPair = hn::Set(du, 0x00FF0000u);
-  const VU alphaMask = hn::Set(du, 0xFF000000u);
-  // The vertical pass's mix: (mix · mean + fill · (1000 − mix)) / 1000.
-  const VU mix = hn::Set(du, static_cast<uint32_t>(setup.mix));
-  const uint32_t keep = 1000u - static_cast<uint32_t>(setup.mix);
-  const VU fillTerm[3] = {hn::Set(du, ((setup.fillColor >> 16) & 0xFFu) * keep),
-                          hn::Set(du, ((setup.fillColor >> 8) & 0xFFu) * keep),
-                          hn::Set(du, (setup.fillColor & 0xFFu) * keep)};
-  const VU noZero = hn::Zero(du);
-  const VU positive = hn::Set(du, 1000u);
+  for (int32_t p = 0; p < words; p += lanes) {
+    const VU v0 = hn::LoadU(du, row + p);
+    const VU v1 = hn::LoadU(du, row + p + 1);
+    hn::Store(hn::Or(hn::And(hn::ShiftRight<16>(v0), lowByte), hn::And(v1, highPair)), du, red + p);
+    hn::Store(hn::Or(hn::And(hn::ShiftRight<8>(v0), lowByte), hn::And(hn::ShiftLeft<8>(v1), highPair)), du,
+              green + p);
+    hn::Store(hn::Or(hn::And(v0, lowByte), hn::And(hn::ShiftLeft<16>(v1), highPair)), du, blue + p);
+  }
+}
 
-  for (int32_t j0 = 0; j0 < chunk.n; j0 += kTileRows) {
-    const int32_t tileRows = std::min(kTileRows, chunk.n - j0);
-    for (int32_t j = 0; j < tileRows; ++j) {
-      const uint32_t* sourceRow =
-          setup.source + static_cast<size_t>(chunk.a0 + j0 + j) * static_cast<size_t>(setup.columns);
-      const auto validWords = static_cast<size_t>(validEnd - validBegin);
-      // Each source row sits in another page: fetch a later row's segment
-      // while this one is computed.
-      if (j0 + j + kPrefetchRows < chunk.n) {
-        const auto* ahead = reinterpret_cast<const char*>(sourceRow + kPrefetchRows * static_cast<size_t>(setup.columns) +
-                                                          firstColumn + validBegin);
-        for (size_t byte = 0; byte < validWords * sizeof(uint32_t) + 63; byte += 64) hwy::Prefetch(ahead + byte);
-      }
-      std::memcpy(row + validBegin, sourceRow + firstColumn + validBegin, validWords * sizeof(uint32_t));
-      // Channel planes holding the pair (column p, column p + 1) of each channel.
-      for (int32_t p = 0; p < rowWords; p += lanes) {
-        const VU v0 = hn::LoadU(du, row + p);
-        const VU v1 = hn::LoadU(du, row + p + 1);
-        hn::Store(hn::Or(hn::And(hn::ShiftRight<16>(v0), lowByte), hn::And(v1, highPair)), du, red + p);
-        hn::Store(hn::Or(hn::And(hn::ShiftRight<8>(v0), lowByte), hn::And(hn::ShiftLeft<8>(v1), highPair)), du,
-                  green + p);
-        hn::Store(hn::Or(hn::And(v0, lowByte), hn::And(hn::ShiftLeft<16>(v1), highPair)), du, blue + p);
-      }
-      for (int32_t k = 0; k < width; k += step) {
-        if (setup.kind == PassKind::Vertical) {
-          // A centre with alpha gives 0 whatever its window holds. Keyed
-          // images have large opaque areas, where whole steps need no sums.
-          const VU first = hn::And(hn::LoadU(du, row + k + reach), alphaMask);
-          const VU second = hn::And(hn::LoadU(du, row + k + lanes + reach), alphaMask);
-          if (hn::AllFalse(du, hn::Or(hn::Eq(first, noZero), hn::Eq(second, noZero)))) {
-            hn::Store(noZero, du, &tile[j][k]);
-            hn::Store(noZero, du, &tile[j][k + lanes]);
-            continue;
-          }
-        }
-        VU sums[3][2];
-        WindowSums<kHighWeights>(setup, red, green, blue, k, sums);
-        for (int v = 0; v < 2; ++v) {
-          const int32_t kv = k + v * lanes;
-          const VU bits = hn::Load(du, divisors.bits + kv);
-          VU q[3];
-          const int32_t vector = kv / lanes;
-          if (divisors.uniform[vector]) {
-            const VU multiplier = hn::Set(du, divisors.multiplier[vector]);
-            const int shift = divisors.shift[vector];
-            for (int c = 0; c < 3; ++c) {
-              q[c] = setup.nonNegativeSums ? hn::ShiftRightSame(MulHigh(sums[c][v], multiplier), shift)
-                                           : MagicQuotient(sums[c][v], multiplier, shift, bits);
-            }
-          } else if (setup.nonNegativeSums) {
-            const VU multiplier = hn::Load(du, divisors.laneMultiplier + kv);
-            const VU shift = hn::Load(du, divisors.laneShift + kv);
-            const VU one = hn::Load(du, divisors.one + kv);
-            const VU zero = hn::Load(du, divisors.zero + kv);
-            for (int c = 0; c < 3; ++c) q[c] = LaneQuotient(sums[c][v], multiplier, shift, one, zero);
-          } else {
-            const VF dLow = hn::Load(df, divisors.magnitude + kv);
-            const VF dHigh = hn::Load(df, divisors.magnitude + kv + lanes / 2);
-            const VU zero = hn::Load(du, divisors.zero + kv);
-            for (int c = 0; c < 3; ++c) q[c] = Quotient(sums[c][v], dLow, dHigh, zero, bits);
-          }
-          const VU centre = hn::LoadU(du, row + kv + reach);
-          VU word;
-          if (setup.kind == PassKind::Horizontal) {
-            word = hn::Or(hn::And(centre, alphaMask),
-                          hn::Or(hn::ShiftLeft<16>(q[0]), hn::Or(hn::ShiftLeft<8>(q[1]), q[2])));
-          } else {
-            VU mixed[3];
-            const bool shortDivision = smallMix && divisors.noZero[vector];
-            for (int c = 0; c < 3; ++c) {
-              const VU value = hn::Add(hn::Mul(mix, q[c]), fillTerm[c]);
-              mixed[c] = shortDivision
-                             ? hn::ShiftRight<kThousandthShiftOut>(
-                                   hn::Mul(hn::ShiftRight<kThousandthShiftIn>(value), smallThousandthMultiplier))
-                             : MagicQuotient(value, byThousand, thousandShift, positive);
-            }
-            word = hn::Or(alphaMask, hn::Or(hn::ShiftLeft<16>(mixed[0]),
-                                            hn::Or(hn::ShiftLeft<8>(mixed[1]), mixed[2])));
-            word = hn::IfThenZeroElse(hn::Ne(hn::And(centre, alphaMask), noZero), word);
-          }
-          hn::Store(word, du, &tile[j][kv]);
-        }
-      }
+// One tile row: the words of output columns 0 .. width − 1 for the source
+// row whose segment and channel planes the scratch holds.
+template <bool kHighWeights>
+HWY_INLINE void ComputeTileRow(const PassSetup& setup, const DivisorTable& divisors, const FillMix& fillMix,
+                               const ChunkScratch& scratch, int32_t width, uint32_t* HWY_RESTRICT tileRow) {
+  const DU du;
+  const auto lanes = static_cast<int32_t>(hn::Lanes(du));
+  for (int32_t k = 0; k < width; k += 2 * lanes) {
+    const uint32_t* centres = scratch.row + k + setup.reach;
+    if (setup.kind == PassKind::Vertical && AllCentresOpaque(centres, static_cast<size_t>(lanes))) {
+      hn::Store(hn::Zero(du), du, tileRow + k);
+      hn::Store(hn::Zero(du), du, tileRow + k + lanes);
+      continue;
     }
-    StoreTileColumns(tile, tileRows, chunk, j0);
+    VU sums[2][3];
+    WindowSums<kHighWeights>(setup, scratch.red, scratch.green, scratch.blue, k, sums);
+    for (int v = 0; v < 2; ++v) {
+      const int32_t kv = k + v * lanes;
+      VU means[3];
+      WindowMeans(setup, divisors, kv, lanes, sums[v], means);
+      const VU centre = hn::LoadU(du, centres + v * lanes);
+      const VU words = setup.kind == PassKind::Horizontal
+                           ? HorizontalWords(centre, means)
+                           : FilledWords(fillMix, centre, means, divisors.vectors[kv / lanes].noZeroDivisor);
+      hn::Store(words, du, tileRow + kv);
+    }
+  }
+}
+
+// The chunk, a tile of kTileRows source rows at a time: each row is copied,
+// split into channel planes and computed into the tile, whose columns then
+// go to the output runs.
+template <bool kHighWeights>
+void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
+  const DU du;
+  const auto lanes = static_cast<int32_t>(hn::Lanes(du));
+  const int32_t step = 2 * lanes;
+  // Columns computed: whole steps of two vectors.
+  const int32_t width = (chunk.columnCount + step - 1) / step * step;
+
+  DivisorTable divisors;
+  FillColumnDivisors(setup, chunk, width, divisors);
+  FillVectorDivisions(setup, width, lanes, divisors);
+  const FillMix fillMix = MakeFillMix(setup);
+  const RowSegment segment = SegmentOf(setup, chunk, width);
+
+  ChunkScratch& scratch = threadChunkScratch();
+  std::fill(scratch.row, scratch.row + kRowWords, 0u);
+  for (int32_t j0 = 0; j0 < chunk.rowCount; j0 += kTileRows) {
+    const int32_t tileRows = std::min(kTileRows, chunk.rowCount - j0);
+    for (int32_t j = 0; j < tileRows; ++j) {
+      const int32_t row = j0 + j;
+      CopyRowSegment(setup, segment, chunk.firstRow + row, row + kPrefetchRows < chunk.rowCount, scratch.row);
+      SplitChannelPairs(scratch.row, segment.words, scratch.red, scratch.green, scratch.blue);
+      ComputeTileRow<kHighWeights>(setup, divisors, fillMix, scratch, width, scratch.tile[j]);
+    }
+    StoreTileColumns(scratch.tile, tileRows, chunk, j0);
   }
   // Streaming stores are weakly ordered: make them visible before the
   // runtime reports the range done.

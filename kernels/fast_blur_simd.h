@@ -1,8 +1,9 @@
 // The vector core shared by both passes' fast CPU forms. A chunk is a block
 // of outputs that all read one plain source row each: output (j, k) is the
-// window mean of source row a0 + j around column b0 + k, and it is stored at
-// out[k][j]. Both passes are this operation, because each pass reads along
-// the rows of its source and writes along the columns of its output.
+// window mean of source row firstRow + j around column firstColumn + k, and
+// it is stored at outputRuns[k][j]. Both passes are this operation, because
+// each pass reads along the rows of its source and writes along the columns
+// of its output.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +68,14 @@ struct ChunkScratch {
 ChunkScratch& threadChunkScratch();
 
 struct Chunk {
-  int32_t a0, n;  // source rows a0 .. a0 + n − 1, all inside the source
-  int32_t b0, m;  // source columns b0 .. b0 + m − 1, inside; m <= kChunkColumns
-  uint32_t* const* out;
+  // Source rows firstRow .. firstRow + rowCount − 1, all inside the source.
+  int32_t firstRow, rowCount;
+  // Source columns firstColumn .. firstColumn + columnCount − 1, all inside;
+  // columnCount <= kChunkColumns.
+  int32_t firstColumn, columnCount;
+  // outputRuns[k]: the rowCount consecutive output words of column
+  // firstColumn + k.
+  uint32_t* const* outputRuns;
 };
 
 // x / 1000 for 0 <= x <= 255000 (a mix of a window mean and a fill channel

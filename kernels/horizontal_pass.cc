@@ -14,17 +14,24 @@ void atiGaussianBlur_kernel1_element(const int32_t* radius, const brook::GatherV
   const Position p = integerPosition(output);
   const int32_t c = p.y;
   const int32_t r = p.x;
-  const uint32_t alpha = gatherRead(source, c, r) & 0xFF000000u;
   const int32_t R = *radius;
-  const ChannelSums s = windowSums(weights, R, clippedWindow(c, R, *width),
-                                   [&](int32_t i) { return gatherRead(source, wrapAdd(c, i), r); });
-  output.value = composeWord(alpha, signedQuotient(s.red, s.weight),
-                             signedQuotient(s.green, s.weight), signedQuotient(s.blue, s.weight));
+  const ChannelSums s = windowSums(
+      clippedWindow(c, R, *width), [&](int32_t i) { return static_cast<int32_t>(gatherRead(weights, wrapAdd(R, i))); },
+      [&](int32_t i) { return gatherRead(source, wrapAdd(c, i), r); });
+  output.value = horizontalWord(gatherRead(source, c, r), s);
 }
 
 void atiGaussianBlur_kernel1_range(const brook::CpuKernelContext& context, void** arguments,
                                    int32_t first, int32_t end) {
-  // The vector forms compute the element functions' words, falling back on
-  // them wherever the arguments are not of the shape the vectors handle.
-  kernels::fast::horizontalRange(context, arguments, first, end);
+  const auto* radius = static_cast<const int32_t*>(arguments[0]);
+  const auto& weights = *static_cast<const brook::GatherView*>(arguments[1]);
+  const auto& source = *static_cast<const brook::GatherView*>(arguments[2]);
+  void* output = arguments[3];
+  const auto* width = static_cast<const int32_t*>(arguments[4]);
+  fast::PassSetup setup{};
+  fast::Taps taps;
+  const bool plain = fast::preparePass(setup, taps, fast::PassKind::Horizontal, *radius, weights, source, *width);
+  fast::runPass(context, output, first, end, plain ? &setup : nullptr, [&](OutputElement& e) {
+    atiGaussianBlur_kernel1_element(radius, weights, source, e, width);
+  });
 }

@@ -12,6 +12,8 @@ void atiGaussianBlur_kernel1_element(const int32_t* radius, const brook::GatherV
                                      const brook::GatherView& source,
                                      kernels::OutputElement& output, const int32_t* width);
 
+// The range worker: the element function's words for [first, end), computed
+// by the fast forms wherever the arguments have the plain shape they take.
 // Arguments: 0 radius, 1 weights, 2 image stream, 3 transposed stream (output), 4 width.
 void atiGaussianBlur_kernel1_range(const brook::CpuKernelContext& context, void** arguments,
                                    int32_t first, int32_t end);

@@ -7,41 +7,38 @@
 
 using namespace kernels;
 
-namespace {
-
-// (mix · mean + fill · (1000 − mix)) / 1000, all wrapping, divided toward zero.
-int32_t mixChannel(int32_t mean, int32_t fill, int32_t mix) {
-  return signedQuotient(wrapAdd(wrapMul(mix, mean), wrapMul(fill, wrapSub(1000, mix))), 1000);
-}
-
-}  // namespace
-
 void atiGaussianBlur_kernel2_element(const int32_t* radius, const brook::GatherView& weights,
                                      const brook::GatherView& source, OutputElement& output,
                                      const int32_t* height, const int32_t* fillColor,
                                      const int32_t* mix) {
   // The transposed stream holds image column x as its row x.
   const Position p = integerPosition(output);
-  const uint32_t centre = gatherRead(source, p.y, p.x);
-  if ((centre & 0xFF000000u) != 0) {
+  if (!isKeyedOut(gatherRead(source, p.y, p.x))) {
     output.value = 0;
     return;
   }
   const int32_t R = *radius;
-  const ChannelSums s =
-      windowSums(weights, R, clippedWindow(p.y, R, *height),
-                 [&](int32_t i) { return gatherRead(source, wrapAdd(p.y, i), p.x); });
-  const auto fill = static_cast<uint32_t>(*fillColor);
-  const int32_t M = *mix;
-  const int32_t red = mixChannel(signedQuotient(s.red, s.weight), (fill >> 16) & 0xFF, M);
-  const int32_t green = mixChannel(signedQuotient(s.green, s.weight), (fill >> 8) & 0xFF, M);
-  const int32_t blue = mixChannel(signedQuotient(s.blue, s.weight), fill & 0xFF, M);
-  output.value = composeWord(0xFF000000u, red, green, blue);
+  const ChannelSums s = windowSums(
+      clippedWindow(p.y, R, *height), [&](int32_t i) { return static_cast<int32_t>(gatherRead(weights, wrapAdd(R, i))); },
+      [&](int32_t i) { return gatherRead(source, wrapAdd(p.y, i), p.x); });
+  output.value = filledWord(s, static_cast<uint32_t>(*fillColor), *mix);
 }
 
 void atiGaussianBlur_kernel2_range(const brook::CpuKernelContext& context, void** arguments,
                                    int32_t first, int32_t end) {
-  // The vector forms compute the element functions' words, falling back on
-  // them wherever the arguments are not of the shape the vectors handle.
-  kernels::fast::verticalRange(context, arguments, first, end);
+  const auto* radius = static_cast<const int32_t*>(arguments[0]);
+  const auto& weights = *static_cast<const brook::GatherView*>(arguments[1]);
+  const auto& source = *static_cast<const brook::GatherView*>(arguments[2]);
+  void* output = arguments[3];
+  const auto* height = static_cast<const int32_t*>(arguments[4]);
+  const auto* fillColor = static_cast<const int32_t*>(arguments[5]);
+  const auto* mix = static_cast<const int32_t*>(arguments[6]);
+  fast::PassSetup setup{};
+  fast::Taps taps;
+  const bool plain = fast::preparePass(setup, taps, fast::PassKind::Vertical, *radius, weights, source, *height);
+  setup.fillColor = static_cast<uint32_t>(*fillColor);
+  setup.mix = *mix;
+  fast::runPass(context, output, first, end, plain ? &setup : nullptr, [&](OutputElement& e) {
+    atiGaussianBlur_kernel2_element(radius, weights, source, e, height, fillColor, mix);
+  });
 }

@@ -13,6 +13,8 @@ void atiGaussianBlur_kernel2_element(const int32_t* radius, const brook::GatherV
                                      kernels::OutputElement& output, const int32_t* height,
                                      const int32_t* fillColor, const int32_t* mix);
 
+// The range worker: the element function's words for [first, end), computed
+// by the fast forms wherever the arguments have the plain shape they take.
 // Arguments: 0 radius, 1 weights, 2 transposed stream, 3 image stream (output),
 // 4 height, 5 fillColor, 6 mix.
 void atiGaussianBlur_kernel2_range(const brook::CpuKernelContext& context, void** arguments,

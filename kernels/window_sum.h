@@ -1,9 +1,11 @@
-// The weighted window sum shared by both passes.
+// The window arithmetic of both passes, written once for every scalar form:
+// the clipped window, its weighted channel sums, and the word each pass makes
+// of them. The element functions and the vector core's one-word-at-a-time
+// target both use these; the vector code computes the same words.
 #pragma once
 
 #include <cstdint>
 
-#include "kernels/gather_read.h"
 #include "kernels/int32_arithmetic.h"
 
 namespace kernels {
@@ -25,16 +27,16 @@ inline Window clippedWindow(int32_t centre, int32_t radius, int32_t extent) {
   return {wrapSub(first > 0 ? first : 0, centre), wrapSub(last < lastValid ? last : lastValid, centre)};
 }
 
-// Sums channel · weight over the window; `pixelAt(i)` gives the pixel at
-// offset i. The loop counter is 64-bit so that even hi = INT32_MAX ends.
-template <typename PixelAt>
-ChannelSums windowSums(const brook::GatherView& weights, int32_t radius, Window window,
-                       PixelAt pixelAt) {
+// Sums channel · weight over the window; `weightAt(i)` and `pixelAt(i)` give
+// the weight and the pixel at offset i. The loop counter is 64-bit so that
+// even hi = INT32_MAX ends.
+template <typename WeightAt, typename PixelAt>
+ChannelSums windowSums(Window window, WeightAt weightAt, PixelAt pixelAt) {
   ChannelSums s;
   for (int64_t i64 = window.lo; i64 <= window.hi; ++i64) {
     const auto i = static_cast<int32_t>(i64);
     const uint32_t p = pixelAt(i);
-    const auto w = static_cast<int32_t>(gatherRead(weights, wrapAdd(radius, i)));
+    const int32_t w = weightAt(i);
     s.red = wrapAdd(s.red, wrapMul(static_cast<int32_t>((p >> 16) & 0xFF), w));
     s.green = wrapAdd(s.green, wrapMul(static_cast<int32_t>((p >> 8) & 0xFF), w));
     s.blue = wrapAdd(s.blue, wrapMul(static_cast<int32_t>(p & 0xFF), w));
@@ -48,6 +50,31 @@ ChannelSums windowSums(const brook::GatherView& weights, int32_t radius, Window 
 inline uint32_t composeWord(uint32_t high, int32_t red, int32_t green, int32_t blue) {
   return high | (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
          static_cast<uint32_t>(blue);
+}
+
+inline constexpr uint32_t kAlphaMask = 0xFF000000u;
+
+// A pixel with any alpha is kept by the key; only alpha 0 is filled.
+inline bool isKeyedOut(uint32_t pixel) { return (pixel & kAlphaMask) == 0; }
+
+// The horizontal pass's word: the centre's alpha with the window means.
+inline uint32_t horizontalWord(uint32_t centre, const ChannelSums& s) {
+  return composeWord(centre & kAlphaMask, signedQuotient(s.red, s.weight), signedQuotient(s.green, s.weight),
+                     signedQuotient(s.blue, s.weight));
+}
+
+// (mix · mean + fill · (1000 − mix)) / 1000, all wrapping, divided toward zero.
+inline int32_t mixChannel(int32_t mean, int32_t fill, int32_t mix) {
+  return signedQuotient(wrapAdd(wrapMul(mix, mean), wrapMul(fill, wrapSub(1000, mix))), 1000);
+}
+
+// The vertical pass's word for a keyed-out centre: opaque, each window mean
+// mixed with the fill colour's channel.
+inline uint32_t filledWord(const ChannelSums& s, uint32_t fillColor, int32_t mix) {
+  const auto channel = [&](int32_t sum, int shift) {
+    return mixChannel(signedQuotient(sum, s.weight), static_cast<int32_t>((fillColor >> shift) & 0xFFu), mix);
+  };
+  return composeWord(kAlphaMask, channel(s.red, 16), channel(s.green, 8), channel(s.blue, 0));
 }
 
 }  // namespace kernels

@@ -19,3 +19,11 @@ void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle 
 // Domain holders, set before each launch; each thread sets a domain of its own.
 brook::KernelInterface& atiGaussianBlur_kernel1_domain();
 brook::KernelInterface& atiGaussianBlur_kernel2_domain();
+
+namespace kernels {
+
+// A domain offset or size (x, y) for the holders, from signed values: sizes
+// may be wrapped differences, handed over as the unsigned words they are.
+inline uint4 domainPair(int32_t x, int32_t y) { return {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0}; }
+
+}  // namespace kernels

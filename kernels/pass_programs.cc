@@ -18,6 +18,7 @@
 
 // Literals read by the programs: l0 0, l1 1, l5 the sign bit, l12 0.5,
 // l13 the alpha mask, l14 16, l15 the channel mask, l16 8, l17 1000.
+// The others are declared and never read; they belong to the programs' text.
 #define IL_HEADER_AND_GENERAL_LITERALS                                       \
   "il_ps_2_0\n"                                                              \
   "dcl_literal l0, 0x00000000, 0x00000000, 0x00000000, 0x00000000\n"         \

@@ -45,9 +45,6 @@ bool checkAll(ErrorRecord& record, const StreamHandle (&streams)[3], const int (
   return true;
 }
 
-uint4 pair(int32_t x, int32_t y) { return {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0}; }
-
-
 }  // namespace
 
 const char* blurPipelineFileText() { return kFileText.data(); }
@@ -79,14 +76,14 @@ void runBlurPipeline(ErrorRecord& record, int32_t radius, const int32_t* weights
 
     brook::KernelInterface& domain1 = atiGaussianBlur_kernel1_domain();
     // Sizes are signed 32-bit differences, handed over as unsigned values.
-    domain1.domainOffset(pair(top, left));
-    domain1.domainSize(pair(kernels::wrapSub(bottom, top), kernels::wrapSub(right, left)));
+    domain1.domainOffset(kernels::domainPair(top, left));
+    domain1.domainSize(kernels::domainPair(kernels::wrapSub(bottom, top), kernels::wrapSub(right, left)));
     atiGaussianBlur_kernel1(radius, weightsStream, imageStream, transposedStream, width);
     if (!checkAll(record, streams, kAfterKernel1)) return;
 
     brook::KernelInterface& domain2 = atiGaussianBlur_kernel2_domain();
-    domain2.domainOffset(pair(left, top));
-    domain2.domainSize(pair(kernels::wrapSub(right, left), kernels::wrapSub(bottom, top)));
+    domain2.domainOffset(kernels::domainPair(left, top));
+    domain2.domainSize(kernels::domainPair(kernels::wrapSub(right, left), kernels::wrapSub(bottom, top)));
     atiGaussianBlur_kernel2(radius, weightsStream, transposedStream, imageStream, height, fillColor,
                             mix);
     if (!checkAll(record, streams, kAfterKernel2)) return;

@@ -7,24 +7,13 @@ StreamHandle StreamHandle::create(uint32_t rank, const uint32_t* extents) {
   return StreamHandle(brook::Runtime::getInstance()->createStreamImpl(rank, extents, formats, 1));
 }
 
+// The stream itself answers a null host address (error 6 and its text).
 void StreamHandle::read(const int32_t* host) {
-  if (stream_ == nullptr) return;
-  if (host == nullptr) {
-    stream_->setErrorCode(BR_ERROR_INVALID_PARAMETER, false);
-    stream_->setErrorString("Stream Read : Stream can't read from a NULL pointer\n");
-    return;
-  }
-  stream_->read(host);
+  if (stream_ != nullptr) stream_->read(host);
 }
 
 void StreamHandle::write(int32_t* host) {
-  if (stream_ == nullptr) return;
-  if (host == nullptr) {
-    stream_->setErrorCode(BR_ERROR_INVALID_PARAMETER, false);
-    stream_->setErrorString("Stream Write : Stream can't write to a NULL pointer\n");
-    return;
-  }
-  stream_->write(host);
+  if (stream_ != nullptr) stream_->write(host);
 }
 
 int32_t StreamHandle::errorCode() const {

@@ -48,10 +48,6 @@ StreamImpl* Runtime::createStreamImpl(uint32_t rank, const uint32_t* extents,
   return stream;
 }
 
-}  // namespace brook
-
-namespace brook {
-
 void Runtime::releaseKeptStorage() { storage_pool::releaseAll(); }
 
 }  // namespace brook

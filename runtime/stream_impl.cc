@@ -38,24 +38,24 @@ StreamImpl::StreamImpl(uint32_t rank, const uint32_t* extents, size_t count, Str
 StreamImpl::~StreamImpl() { testing::noteStreamDestroyed(); }
 
 void StreamImpl::read(const void* host) {
-  if (testing::injectedReadFault(*this)) {
-    fail(BR_ERROR_READ, "Stream Read : injected read fault\n");
+  if (host == nullptr) {
+    fail(BR_ERROR_INVALID_PARAMETER, "Stream Read : Stream can't read from a NULL pointer\n");
     return;
   }
-  if (host == nullptr) {
-    fail(BR_ERROR_READ, "Stream Read : Stream can't read from a NULL pointer\n");
+  if (testing::injectedReadFault(*this)) {
+    fail(BR_ERROR_READ, "Stream Read : injected read fault\n");
     return;
   }
   copyElements(data_.get(), static_cast<const uint32_t*>(host), count_);
 }
 
 void StreamImpl::write(void* host) {
-  if (testing::injectedWriteFault(*this)) {
-    fail(BR_ERROR_WRITE, "Stream Write : injected write fault\n");
+  if (host == nullptr) {
+    fail(BR_ERROR_INVALID_PARAMETER, "Stream Write : Stream can't write to a NULL pointer\n");
     return;
   }
-  if (host == nullptr) {
-    fail(BR_ERROR_WRITE, "Stream Write : Stream can't write to a NULL pointer\n");
+  if (testing::injectedWriteFault(*this)) {
+    fail(BR_ERROR_WRITE, "Stream Write : injected write fault\n");
     return;
   }
   copyElements(static_cast<uint32_t*>(host), data_.get(), count_);

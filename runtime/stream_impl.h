@@ -20,9 +20,12 @@ class StreamImpl {
   StreamImpl(const StreamImpl&) = delete;
   StreamImpl& operator=(const StreamImpl&) = delete;
 
-  // Copies elementCount() elements from host memory into the stream.
+  // Copies elementCount() elements from host memory into the stream. A null
+  // address copies nothing and sets BR_ERROR_INVALID_PARAMETER with
+  // "Stream Read : Stream can't read from a NULL pointer\n".
   void read(const void* host);
-  // Copies every element of the stream out into host memory.
+  // Copies every element of the stream out into host memory; a null address
+  // sets the same code with "Stream Write : Stream can't write to a NULL pointer\n".
   void write(void* host);
 
   // A stream lives while it is referenced; the last unref deletes it.

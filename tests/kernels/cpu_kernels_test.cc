@@ -21,8 +21,6 @@ int32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<int32_t>((a << 24) | (r << 16) | (g << 8) | b);
 }
 
-uint4 pair(int32_t x, int32_t y) { return {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0}; }
-
 StreamHandle streamOf(std::vector<uint32_t> extents, const std::vector<int32_t>& contents) {
   StreamHandle s = StreamHandle::create(static_cast<uint32_t>(extents.size()), extents.data());
   s.read(contents.data());
@@ -41,8 +39,8 @@ std::vector<int32_t> horizontalPass(const std::vector<int32_t>& row, const std::
   StreamHandle w = streamOf({static_cast<uint32_t>(weights.size())}, weights);
   StreamHandle image = streamOf({static_cast<uint32_t>(width), 1}, row);
   StreamHandle out = streamOf({1, static_cast<uint32_t>(width)}, std::vector<int32_t>(row.size(), 0x5A5A5A5A));
-  atiGaussianBlur_kernel1_domain().domainOffset(pair(0, 0));
-  atiGaussianBlur_kernel1_domain().domainSize(pair(1, width));
+  atiGaussianBlur_kernel1_domain().domainOffset(kernels::domainPair(0, 0));
+  atiGaussianBlur_kernel1_domain().domainSize(kernels::domainPair(1, width));
   atiGaussianBlur_kernel1(static_cast<int32_t>(weights.size() / 2), w, image, out, width);
   EXPECT_EQ(out.errorCode(), 0) << out.errorText();
   return contentsOf(out);
@@ -56,8 +54,8 @@ std::vector<int32_t> verticalPass(const std::vector<int32_t>& column, const std:
   StreamHandle w = streamOf({static_cast<uint32_t>(weights.size())}, weights);
   StreamHandle transposed = streamOf({static_cast<uint32_t>(height), 1}, column);
   StreamHandle image = streamOf({1, static_cast<uint32_t>(height)}, std::vector<int32_t>(column.size(), 0x5A5A5A5A));
-  atiGaussianBlur_kernel2_domain().domainOffset(pair(0, row));
-  atiGaussianBlur_kernel2_domain().domainSize(pair(1, 1));
+  atiGaussianBlur_kernel2_domain().domainOffset(kernels::domainPair(0, row));
+  atiGaussianBlur_kernel2_domain().domainSize(kernels::domainPair(1, 1));
   atiGaussianBlur_kernel2(static_cast<int32_t>(weights.size() / 2), w, transposed, image, height,
                           fillColor, mix);
   EXPECT_EQ(image.errorCode(), 0) << image.errorText();

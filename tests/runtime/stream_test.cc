@@ -76,9 +76,11 @@ TEST(StreamErrors, NullHostAddressesAreStreamErrorsNotCrashes) {
   brook::StreamImpl* s = create(1, {n});
   s->ref();
   s->read(nullptr);
-  EXPECT_NE(s->getErrorCode(), BR_NO_ERROR);
+  EXPECT_EQ(s->getErrorCode(), BR_ERROR_INVALID_PARAMETER);
+  EXPECT_STREQ(s->getErrorString(), "Stream Read : Stream can't read from a NULL pointer\n");
   s->write(nullptr);
-  EXPECT_NE(s->getErrorCode(), BR_NO_ERROR);
+  EXPECT_EQ(s->getErrorCode(), BR_ERROR_INVALID_PARAMETER);
+  EXPECT_STREQ(s->getErrorString(), "Stream Write : Stream can't write to a NULL pointer\n");
   s->setErrorCode(BR_ERROR_INVALID_PARAMETER, false);
   s->setErrorString("kept text\n");
   EXPECT_EQ(s->getErrorCode(), BR_ERROR_INVALID_PARAMETER);

@@ -15,8 +15,6 @@ BlurCall callOf(const BlurCase& c) {
   return {c.radius, c.width, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix};
 }
 
-uint4 pair(int32_t x, int32_t y) { return {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0}; }
-
 }  // namespace
 
 PipelineRun runPipeline(const BlurCase& c) {
@@ -41,11 +39,11 @@ KernelRun runKernels(const BlurCase& c) {
   image.read(run.pixels.data());
   transposed.read(run.transposedStream.data());
 
-  atiGaussianBlur_kernel1_domain().domainOffset(pair(c.top, c.left));
-  atiGaussianBlur_kernel1_domain().domainSize(pair(c.bottom - c.top, c.right - c.left));
+  atiGaussianBlur_kernel1_domain().domainOffset(kernels::domainPair(c.top, c.left));
+  atiGaussianBlur_kernel1_domain().domainSize(kernels::domainPair(c.bottom - c.top, c.right - c.left));
   atiGaussianBlur_kernel1(c.radius, weights, image, transposed, c.width);
-  atiGaussianBlur_kernel2_domain().domainOffset(pair(c.left, c.top));
-  atiGaussianBlur_kernel2_domain().domainSize(pair(c.right - c.left, c.bottom - c.top));
+  atiGaussianBlur_kernel2_domain().domainOffset(kernels::domainPair(c.left, c.top));
+  atiGaussianBlur_kernel2_domain().domainSize(kernels::domainPair(c.right - c.left, c.bottom - c.top));
   atiGaussianBlur_kernel2(c.radius, weights, transposed, image, c.height, c.fillColor, c.mix);
 
   run.failed = weights.errorCode() != 0 || image.errorCode() != 0 || transposed.errorCode() != 0;

@@ -27,17 +27,19 @@ struct Domain {
 };
 
 // Element numbers run row by row over the domain, as the CPU backend has
-// them; `runs` off answers one element per run, as a context may.
+// them; `runs` off answers one element per run, as a context may, and
+// `backwards` numbers the domain rows from the last one up.
 class Context final : public brook::CpuKernelContext {
  public:
-  Context(uint32_t* base, int32_t rowLength, Domain domain, bool runs)
-      : base_(base), rowLength_(rowLength), domain_(domain), runs_(runs) {}
+  Context(uint32_t* base, int32_t rowLength, Domain domain, bool runs, bool backwards)
+      : base_(base), rowLength_(rowLength), domain_(domain), runs_(runs), backwards_(backwards) {}
 
   int32_t count() const { return domain_.width * domain_.height; }
   bool isInDomain(int32_t e) const override { return e >= 0 && e < count(); }
   void* outputAddress(void*, int32_t e) const override {
     if (!isInDomain(e)) return &discard_;
-    return base_ + static_cast<size_t>(domain_.y + e / domain_.width) * rowLength_ + domain_.x + e % domain_.width;
+    const int32_t row = backwards_ ? domain_.height - 1 - e / domain_.width : e / domain_.width;
+    return base_ + static_cast<size_t>(domain_.y + row) * rowLength_ + domain_.x + e % domain_.width;
   }
   int32_t rowRunLength(int32_t e, int32_t end) const override {
     if (!runs_ || !isInDomain(e)) return CpuKernelContext::rowRunLength(e, end);
@@ -49,6 +51,7 @@ class Context final : public brook::CpuKernelContext {
   int32_t rowLength_;
   Domain domain_;
   bool runs_;
+  bool backwards_;
   mutable uint32_t discard_ = 0;
 };
 
@@ -86,7 +89,10 @@ struct PassCase {
   Domain domain;
   int32_t fillColor, mix;
   bool runs = true;
+  bool backwards = false;
   int32_t lowerBound = 0;  // of the source view
+  // Output columns and rows past the source's transpose.
+  int32_t extraOutputColumns = 0, extraOutputRows = 0;
   std::string what;
 };
 
@@ -96,8 +102,8 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
   const View weights(c.weights, {static_cast<int32_t>(c.weights.size())});
   const View source(c.source, {c.sourceRows, c.sourceColumns}, c.lowerBound);
   // Output (x, y) reads source row x, column y: the output has sourceColumns rows.
-  const int32_t rowLength = c.sourceRows;
-  std::vector<uint32_t> initial(static_cast<size_t>(c.sourceRows) * c.sourceColumns);
+  const int32_t rowLength = c.sourceRows + c.extraOutputColumns;
+  std::vector<uint32_t> initial(static_cast<size_t>(rowLength) * (c.sourceColumns + c.extraOutputRows));
   for (uint32_t& w : initial) w = static_cast<uint32_t>(random());
   AlignedWords expectedWords(initial), actualWords(initial);
   uint32_t* expected = expectedWords.data;
@@ -109,7 +115,7 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
                         const_cast<brook::GatherView*>(&source.view), nullptr, &extent, &fill, &mix};
 
   {
-    const Context context(expected, rowLength, c.domain, c.runs);
+    const Context context(expected, rowLength, c.domain, c.runs, c.backwards);
     brook::detail::setCurrentOutput({expected, size, static_cast<uint32_t>(rowLength)});
     kernels::forEachOutputElement(context, nullptr, 0, context.count(), [&](kernels::OutputElement& e) {
       if (c.vertical) {
@@ -120,7 +126,7 @@ void expectSameWords(const PassCase& c, std::mt19937& random) {
     });
   }
   {
-    const Context context(actual, rowLength, c.domain, c.runs);
+    const Context context(actual, rowLength, c.domain, c.runs, c.backwards);
     brook::detail::setCurrentOutput({actual, size, static_cast<uint32_t>(rowLength)});
     // Ranges of any length, also past either end of the domain.
     int32_t first = -static_cast<int32_t>(random() % 3);
@@ -250,6 +256,8 @@ TEST_P(FastCpuForms, ArgumentsTheVectorsDoNotTakeStillGiveTheElementFunctionsWor
     const char* what;
     int32_t radius, extentChange, lowerBound;
     bool runs;
+    bool backwards = false;
+    int32_t extraOutputColumns = 0, extraOutputRows = 0;
   };
   const Variant variants[] = {
       {"window extent narrower than the source", 3, -4, 0, true},
@@ -258,6 +266,9 @@ TEST_P(FastCpuForms, ArgumentsTheVectorsDoNotTakeStillGiveTheElementFunctionsWor
       {"radius past the vector reach", 1500, 0, 0, true},
       {"source view with a lower bound", 2, 0, 1, true},
       {"context that reports single elements", 4, 0, 0, false},
+      {"context that walks the domain rows backwards", 4, 0, 0, true, true},
+      {"output wider than the source has rows", 4, 0, 0, true, false, 5},
+      {"output taller than the source has columns", 4, 0, 0, true, false, 0, 3},
   };
   for (const Variant& v : variants) {
     for (const bool vertical : {false, true}) {
@@ -270,10 +281,13 @@ TEST_P(FastCpuForms, ArgumentsTheVectorsDoNotTakeStillGiveTheElementFunctionsWor
       const int32_t tapRadius = v.radius < 0 || v.radius > 2000 ? 3 : v.radius;
       c.weights = weightsOf(Weights::Small, tapRadius, random);
       c.source = imageOf(c.sourceRows, c.sourceColumns, false, random);
-      c.domain = {0, 0, c.sourceRows, c.sourceColumns};
+      c.domain = {0, 0, c.sourceRows + v.extraOutputColumns, c.sourceColumns + v.extraOutputRows};
       c.fillColor = 0x00405060;
       c.mix = 700;
       c.runs = v.runs;
+      c.backwards = v.backwards;
+      c.extraOutputColumns = v.extraOutputColumns;
+      c.extraOutputRows = v.extraOutputRows;
       c.lowerBound = v.lowerBound;
       c.what = std::string(v.what) + (vertical ? " (vertical)" : " (horizontal)");
       expectSameWords(c, random);

@@ -402,7 +402,7 @@ struct FillMix {
   VU shortMultiplier;
 };
 
-FillMix MakeFillMix(const PassSetup& setup) {
+HWY_INLINE FillMix MakeFillMix(const PassSetup& setup) {
   const DU du;
   FillMix m;
   m.mix = hn::Set(du, static_cast<uint32_t>(setup.mix));
@@ -455,7 +455,7 @@ struct RowSegment {
   int32_t begin, end;
 };
 
-RowSegment SegmentOf(const PassSetup& setup, const Chunk& chunk, int32_t width) {
+HWY_INLINE RowSegment SegmentOf(const PassSetup& setup, const Chunk& chunk, int32_t width) {
   RowSegment segment;
   segment.firstColumn = int64_t{chunk.firstColumn} - setup.reach;
   segment.words = width + 2 * setup.reach + 1;

@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev # libFuzzer for the IL engine's fuzz targets
   llvm-14-dev              # the "cal" backend compiles pass programs to native code
   zlib1g-dev               # zlib's archive, linked into the library with LLVM's
+  opencl-headers ocl-icd-opencl-dev # OpenCL C API declarations for the "cal" backend's device runner
+  pocl-opencl-icd          # an OpenCL device on any machine, so the device runner is tested in CI
 )
 
 if [ "${1:-}" = "--bench" ]; then

@@ -1,13 +1,16 @@
 #include "runtime/cal/cal_kernel.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "runtime/brook_types.h"
 #include "runtime/cal/buffer_layout.h"
 #include "runtime/cal/compiled_pass.h"
 #include "runtime/cal/domain_runner.h"
+#include "runtime/cal/opencl/device_pass.h"
 #include "runtime/cal/pass_bindings.h"
+#include "runtime/cal/pass_engine.h"
 #include "runtime/il/assembler.h"
 #include "runtime/il/executor.h"
 #include "runtime/stream_impl.h"
@@ -51,6 +54,33 @@ bool layOut(const RunPlan& plan, uint32_t maxRowLength, std::vector<BufferLayout
   return true;
 }
 
+// Runs the pass on the engine the settings chose. Returns nullopt when it
+// could not run at all; the run's streams then hold the reason.
+std::optional<il::RunStatus> runPass(CompiledPass& slot, const Pass& pass, const il::Bindings& bindings,
+                                     const BufferLayout& outputLayout, const RunPlan& plan) {
+  const PassEngineChoice& engine = passEngine();
+  const uint64_t budget = il::kDefaultInstructionBudget;
+  if (engine.engine == PassEngine::OpenCl) {
+    const opencl::DevicePassOutcome outcome =
+        opencl::runPassOnDevice(*engine.device, slot, bindings, outputLayout, plan, budget);
+    if (outcome.ran) return outcome.status;
+    if (!engine.fallsBack) {
+      failRun(plan, BR_ERROR_BACKEND,
+              "pass \"" + pass.name() + "\" cannot run on the OpenCL device " + engine.device->name + ": " +
+                  outcome.error);
+      return std::nullopt;
+    }
+  }
+  if (engine.engine != PassEngine::Executor && nativeCodeEnabled()) {
+    // A program the compiler cannot handle runs on the executor.
+    std::call_once(slot.nativeOnce, [&] {
+      const std::lock_guard guard(compilerLock());
+      if (auto native = il::jit::compile(*slot.program); native.ok()) slot.native = std::move(native).value();
+    });
+  }
+  return runOverDomain(*slot.program, slot.native.get(), bindings, outputLayout, plan, budget);
+}
+
 }  // namespace
 
 CalKernel::CalKernel(const KernelDesc& desc) : desc_(desc) {
@@ -61,18 +91,13 @@ CalKernel::CalKernel(const KernelDesc& desc) : desc_(desc) {
 
 CalKernel::~CalKernel() = default;
 
-const CompiledPass& CalKernel::compiled(size_t technique) {
+CompiledPass& CalKernel::compiled(size_t technique) {
   CompiledPass& slot = *passes_[technique];
   std::call_once(slot.once, [&] {
     const Pass& pass = desc_.techniques()[technique].passes()[0];
     il::Result<il::Program> result = il::assemble(pass.programText());
     if (result.ok()) {
       slot.program.emplace(std::move(result).value());
-      // A program the compiler cannot handle runs on the executor.
-      if (nativeCodeEnabled()) {
-        const std::lock_guard guard(compilerLock());
-        if (auto native = il::jit::compile(*slot.program); native.ok()) slot.native = std::move(native).value();
-      }
     } else {
       const il::Error& e = result.error();
       slot.error = "pass \"" + pass.name() + "\" does not assemble: " + e.message() + " at '" +
@@ -85,6 +110,10 @@ const CompiledPass& CalKernel::compiled(size_t technique) {
 void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
   if (maxRowLength == 0) {
     failRun(plan, BR_ERROR_BACKEND, "BROOK_MAX_ROW_LENGTH is not a positive integer");
+    return;
+  }
+  if (const std::string& error = passEngine().error; !error.empty()) {
+    failRun(plan, BR_ERROR_BACKEND, error);
     return;
   }
   std::vector<BufferLayout> layouts;
@@ -118,7 +147,7 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
 
-  const CompiledPass& compiledPass = compiled(technique);
+  CompiledPass& compiledPass = compiled(technique);
   if (!compiledPass.program) {
     failRun(plan, BR_ERROR_KERNEL, compiledPass.error);
     return;
@@ -135,8 +164,9 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
 
-  const il::RunStatus status = runOverDomain(*compiledPass.program, compiledPass.native.get(), view,
-                                             layouts[plan.outputArgument], plan, il::kDefaultInstructionBudget);
+  const std::optional<il::RunStatus> ran = runPass(compiledPass, pass, view, layouts[plan.outputArgument], plan);
+  if (!ran) return;
+  const il::RunStatus status = *ran;
   if (status == il::RunStatus::BudgetExceeded) {
     plan.output->fail(BR_ERROR_KERNEL,
                       ("Kernel Run : pass \"" + pass.name() + "\" exceeded its budget of " +

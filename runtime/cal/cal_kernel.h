@@ -25,7 +25,7 @@ class CalKernel {
   void run(const RunPlan& plan, uint32_t maxRowLength);
 
  private:
-  const CompiledPass& compiled(size_t technique);
+  CompiledPass& compiled(size_t technique);
 
   KernelDesc desc_;
   std::vector<std::unique_ptr<CompiledPass>> passes_;  // one per technique

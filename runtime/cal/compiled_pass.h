@@ -1,6 +1,7 @@
 // A pass program assembled and validated once, or the reason it could not be;
-// next to it, the same program compiled to native code when the compiler is
-// enabled and succeeded (otherwise the executor runs it).
+// next to it, the forms the engines make of it on first use: native code when
+// the compiler is enabled and succeeded (otherwise the executor runs it), and
+// its OpenCL C translation.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "runtime/il/jit/compiled_program.h"
+#include "runtime/il/opencl/translator.h"
 #include "runtime/il/program.h"
 
 namespace brook {
@@ -17,7 +19,12 @@ struct CompiledPass {
   std::once_flag once;
   std::optional<il::Program> program;
   std::string error;  // set when program is empty
+
+  std::once_flag nativeOnce;
   std::unique_ptr<il::jit::CompiledProgram> native;
+
+  std::once_flag translationOnce;
+  il::opencl::Translation translation;
 };
 
 }  // namespace brook

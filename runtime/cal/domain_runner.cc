@@ -2,10 +2,11 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string>
 
 #include "runtime/il/batch.h"
+#include "runtime/settings.h"
 #include "runtime/stream_impl.h"
 #include "runtime/worker_pool.h"
 
@@ -25,8 +26,8 @@ il::Executor& threadExecutor() {
 
 bool nativeCodeEnabled() {
   static const bool enabled = [] {
-    const char* value = std::getenv("BROOK_CAL_JIT");
-    return il::jit::compilerAvailable() && !(value != nullptr && std::strcmp(value, "0") == 0);
+    const std::optional<std::string> value = settingValue("BROOK_CAL_JIT");
+    return il::jit::compilerAvailable() && value != "0";
   }();
   return enabled;
 }

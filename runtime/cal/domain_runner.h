@@ -13,9 +13,9 @@
 
 namespace brook {
 
-// Whether pass programs are compiled to native code: yes unless the
-// environment variable BROOK_CAL_JIT is "0" when first asked (it is read
-// once per process), and only when the library was built with the compiler.
+// Whether pass programs are compiled to native code: yes unless the setting
+// BROOK_CAL_JIT is "0" when first asked (it is read once per process), and
+// only when the library was built with the compiler.
 bool nativeCodeEnabled();
 
 // v0 of each element is its buffer position in `outputLayout` plus 0.5; o0.x

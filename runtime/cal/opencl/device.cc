@@ -1,0 +1,120 @@
+#include "runtime/cal/opencl/device.h"
+
+#include <memory>
+#include <vector>
+
+namespace brook::opencl {
+namespace {
+
+std::string platformName(const ClApi& api, cl_platform_id platform) {
+  char name[256] = {};
+  if (api.clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof name - 1, name, nullptr) != CL_SUCCESS) return "?";
+  return name;
+}
+
+std::string deviceName(const ClApi& api, cl_device_id device) {
+  char name[256] = {};
+  if (api.clGetDeviceInfo(device, CL_DEVICE_NAME, sizeof name - 1, name, nullptr) != CL_SUCCESS) return "?";
+  return name;
+}
+
+// Why `device` cannot give the engine's results word for word, or empty.
+std::string unsuitability(const ClApi& api, cl_device_id device) {
+  cl_bool available = CL_FALSE, compiler = CL_FALSE;
+  cl_device_fp_config fp = 0;
+  if (cl_int s = api.clGetDeviceInfo(device, CL_DEVICE_AVAILABLE, sizeof available, &available, nullptr); s != CL_SUCCESS) {
+    return failureText("clGetDeviceInfo", s);
+  }
+  if (cl_int s = api.clGetDeviceInfo(device, CL_DEVICE_COMPILER_AVAILABLE, sizeof compiler, &compiler, nullptr);
+      s != CL_SUCCESS) {
+    return failureText("clGetDeviceInfo", s);
+  }
+  if (cl_int s = api.clGetDeviceInfo(device, CL_DEVICE_SINGLE_FP_CONFIG, sizeof fp, &fp, nullptr); s != CL_SUCCESS) {
+    return failureText("clGetDeviceInfo", s);
+  }
+  if (!available) return "it is not available";
+  if (!compiler) return "it has no OpenCL C compiler";
+  // Float add and mul must round to nearest and keep denormals, as the
+  // host's do.
+  const cl_device_fp_config needed = CL_FP_DENORM | CL_FP_INF_NAN | CL_FP_ROUND_TO_NEAREST;
+  if ((fp & needed) != needed) return "its single-precision floats lack denormals, infinities or round-to-nearest";
+  return {};
+}
+
+struct Search {
+  std::unique_ptr<Device> device;
+  DeviceResult result;
+};
+
+Search search(DeviceSearch kind) {
+  Search found;
+  std::string why;
+  const ClApi* api = openClApi(why);
+  if (api == nullptr) {
+    found.result.why = why;
+    return found;
+  }
+  cl_uint platformCount = 0;
+  // The loader answers "platform not found" (-1001) when none is installed.
+  if (cl_int s = api->clGetPlatformIDs(0, nullptr, &platformCount); s != CL_SUCCESS && s != -1001) {
+    found.result.why = failureText("clGetPlatformIDs", s);
+    return found;
+  }
+  if (platformCount == 0) {
+    found.result.why = "no OpenCL platform is installed";
+    return found;
+  }
+  std::vector<cl_platform_id> platforms(platformCount);
+  if (cl_int s = api->clGetPlatformIDs(platformCount, platforms.data(), nullptr); s != CL_SUCCESS) {
+    found.result.why = failureText("clGetPlatformIDs", s);
+    return found;
+  }
+  const cl_device_type type = kind == DeviceSearch::GpuOnly ? CL_DEVICE_TYPE_GPU : CL_DEVICE_TYPE_ALL;
+  std::string rejected;  // the first device passed over, and why
+  for (cl_platform_id platform : platforms) {
+    cl_uint count = 0;
+    if (api->clGetDeviceIDs(platform, type, 0, nullptr, &count) != CL_SUCCESS || count == 0) continue;
+    std::vector<cl_device_id> devices(count);
+    if (api->clGetDeviceIDs(platform, type, count, devices.data(), nullptr) != CL_SUCCESS) continue;
+    for (cl_device_id id : devices) {
+      const std::string name = deviceName(*api, id) + " (" + platformName(*api, platform) + ")";
+      if (const std::string reason = unsuitability(*api, id); !reason.empty()) {
+        if (rejected.empty()) rejected = "the OpenCL device " + name + " cannot be used: " + reason;
+        continue;
+      }
+      const cl_context_properties properties[] = {CL_CONTEXT_PLATFORM,
+                                                  reinterpret_cast<cl_context_properties>(platform), 0};
+      cl_int status = CL_SUCCESS;
+      cl_context context = api->clCreateContext(properties, 1, &id, nullptr, nullptr, &status);
+      if (status != CL_SUCCESS) {
+        if (rejected.empty()) rejected = "the OpenCL device " + name + ": " + failureText("clCreateContext", status);
+        continue;
+      }
+      found.device = std::make_unique<Device>();
+      found.device->api = api;
+      found.device->id = id;
+      found.device->context = ContextHandle(api, context);
+      found.device->name = name;
+      found.result.device = found.device.get();
+      return found;
+    }
+  }
+  found.result.why = !rejected.empty() ? rejected
+                     : kind == DeviceSearch::GpuOnly ? "no OpenCL GPU device is installed"
+                                                     : "no OpenCL device is installed";
+  return found;
+}
+
+}  // namespace
+
+const DeviceResult& findDevice(DeviceSearch kind) {
+  // Never destroyed: drivers may be gone by the time static destructors run.
+  if (kind == DeviceSearch::GpuOnly) {
+    static Search* const gpu = new Search(search(DeviceSearch::GpuOnly));
+    return gpu->result;
+  }
+  static Search* const any = new Search(search(DeviceSearch::AnyDevice));
+  return any->result;
+}
+
+}  // namespace brook::opencl

@@ -1,0 +1,33 @@
+// The OpenCL device the "cal" backend runs on, found once per process: the
+// loader, the device and one context for it. Every run makes its own queue
+// and buffers in that context, so runs on several threads need no lock.
+#pragma once
+
+#include <string>
+
+#include "runtime/cal/opencl/cl_api.h"
+#include "runtime/cal/opencl/cl_status.h"
+
+namespace brook::opencl {
+
+enum class DeviceSearch {
+  GpuOnly,    // the first GPU of any platform
+  AnyDevice,  // the first device of any type
+};
+
+struct Device {
+  const ClApi* api = nullptr;
+  cl_device_id id = nullptr;
+  ContextHandle context;
+  std::string name;  // "pthread-... (platform name)"
+};
+
+struct DeviceResult {
+  const Device* device = nullptr;  // null when there is none
+  std::string why;                 // why not, when device is null
+};
+
+// The device for `search`, looked up once per kind of search.
+const DeviceResult& findDevice(DeviceSearch search);
+
+}  // namespace brook::opencl

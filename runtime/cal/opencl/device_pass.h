@@ -1,0 +1,27 @@
+// A pass run on the OpenCL device: the pass's translation (made once) built
+// for the device (once per process) and run over the domain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/compiled_pass.h"
+#include "runtime/cal/opencl/device.h"
+#include "runtime/il/bindings.h"
+#include "runtime/il/executor.h"
+#include "runtime/run_plan.h"
+
+namespace brook::opencl {
+
+struct DevicePassOutcome {
+  bool ran = false;                         // false: `error` says why it could not run
+  il::RunStatus status = il::RunStatus::Ok;  // when it ran
+  std::string error;
+};
+
+// `pass.program` is set and `bindings` passed checkBindings() for it.
+DevicePassOutcome runPassOnDevice(const Device& device, CompiledPass& pass, const il::Bindings& bindings,
+                                  const BufferLayout& outputLayout, const RunPlan& plan, uint64_t budgetPerElement);
+
+}  // namespace brook::opencl

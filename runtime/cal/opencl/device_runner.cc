@@ -1,0 +1,147 @@
+#include "runtime/cal/opencl/device_runner.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/il/opencl/translator.h"
+
+namespace brook::opencl {
+namespace {
+
+namespace slot = il::opencl;
+
+// Work-items of one work-group, side by side along a row.
+constexpr size_t kGroupWidth = 64;
+
+std::vector<uint32_t> parameters(const il::Program& program, const il::Bindings& bindings,
+                                 const BufferLayout& outputLayout, const RunDomain& domain, uint64_t budget) {
+  std::vector<uint32_t> words(slot::constantsOffset(program) + 4 * size_t{program.constantCount}, 0u);
+  words[slot::DomainX] = domain.x;
+  words[slot::DomainY] = domain.y;
+  words[slot::DomainWidth] = domain.width;
+  words[slot::DomainHeight] = domain.height;
+  words[slot::OutputColumns] = outputLayout.columns;
+  words[slot::BufferRowLength] = outputLayout.rowLength;
+  words[slot::Folded] = outputLayout.folded ? 1u : 0u;
+  words[slot::BudgetLow] = static_cast<uint32_t>(budget);
+  words[slot::BudgetHigh] = static_cast<uint32_t>(budget >> 32);
+  for (size_t k = 0; k < program.resources.size(); ++k) {
+    const il::Resource& r = bindings.resources[program.resources[k].id];
+    uint32_t* shape = &words[slot::kParameterSlots + slot::kShapeWords * k];
+    shape[0] = r.width;
+    shape[1] = r.height;
+    shape[2] = r.rowPitch;
+  }
+  uint32_t* cb0 = &words[slot::constantsOffset(program)];
+  for (size_t k = 0; k < program.constantCount; ++k) {
+    for (size_t c = 0; c < 4; ++c) cb0[4 * k + c] = bindings.cb0[k][c];
+  }
+  return words;
+}
+
+class Run {
+ public:
+  Run(const Device& device) : device_(device), api_(*device.api) {}
+
+  // A buffer over host memory, or an empty handle with error_ set.
+  BufferHandle buffer(cl_mem_flags flags, size_t bytes, const void* host, const char* what) {
+    cl_int status = CL_SUCCESS;
+    cl_mem memory = api_.clCreateBuffer(device_.context.get(), flags, bytes, const_cast<void*>(host), &status);
+    if (status != CL_SUCCESS) fail(failureText("clCreateBuffer", status) + " for " + what);
+    return BufferHandle(&api_, status == CL_SUCCESS ? memory : nullptr);
+  }
+  bool check(const char* call, cl_int status) {
+    if (status != CL_SUCCESS) fail(failureText(call, status));
+    return status == CL_SUCCESS;
+  }
+  void fail(std::string text) {
+    if (error_.empty()) error_ = std::move(text);
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  const Device& device_;
+  const ClApi& api_;
+  std::string error_;
+};
+
+}  // namespace
+
+DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
+                            const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
+                            std::span<uint32_t> output, uint64_t budgetPerElement) {
+  const ClApi& api = *device.api;
+  Run run(device);
+  DeviceRunResult result;
+  const auto failed = [&] {
+    result.error = run.error();
+    return result;
+  };
+
+  cl_int status = CL_SUCCESS;
+  QueueHandle queue(&api, api.clCreateCommandQueue(device.context.get(), device.id, 0, &status));
+  if (!run.check("clCreateCommandQueue", status)) return failed();
+  KernelHandle kernel(&api, api.clCreateKernel(built.program.get(), il::opencl::kKernelName, &status));
+  if (!run.check("clCreateKernel", status)) return failed();
+
+  const std::vector<uint32_t> words = parameters(program, bindings, outputLayout, domain, budgetPerElement);
+  const uint32_t exhausted = 0;
+  const size_t outputBytes = output.size_bytes();
+  BufferHandle out = run.buffer(CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, outputBytes, output.data(), "the output");
+  BufferHandle params = run.buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, words.size() * sizeof(uint32_t),
+                                   words.data(), "the parameters");
+  BufferHandle flag =
+      run.buffer(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof exhausted, &exhausted, "the budget flag");
+  std::vector<BufferHandle> resources;
+  for (const il::ResourceDecl& decl : program.resources) {
+    const il::Resource& r = bindings.resources[decl.id];
+    // Only the texels sampling can reach: the last row ends at its width.
+    const size_t bytes = ((size_t{r.height} - 1) * r.rowPitch + r.width) * sizeof(uint32_t);
+    resources.push_back(run.buffer(CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, r.data, "a resource"));
+  }
+  if (!run.error().empty()) return failed();
+
+  const auto setBuffer = [&](cl_uint index, const BufferHandle& buffer) {
+    const cl_mem memory = buffer.get();
+    return run.check("clSetKernelArg", api.clSetKernelArg(kernel.get(), index, sizeof memory, &memory));
+  };
+  bool ok = setBuffer(0, out) && setBuffer(1, params) && setBuffer(2, flag);
+  for (size_t k = 0; ok && k < resources.size(); ++k) ok = setBuffer(static_cast<cl_uint>(3 + k), resources[k]);
+  if (!ok) return failed();
+
+  size_t largestGroup = 0;
+  if (!run.check("clGetKernelWorkGroupInfo",
+                 api.clGetKernelWorkGroupInfo(kernel.get(), device.id, CL_KERNEL_WORK_GROUP_SIZE,
+                                              sizeof largestGroup, &largestGroup, nullptr))) {
+    return failed();
+  }
+  // Work-groups of one row segment, the same for every run: a device that
+  // compiles code per work-group size (as CPU devices do) then compiles once.
+  const size_t group = std::max<size_t>(1, std::min(kGroupWidth, largestGroup));
+  const size_t local[2] = {group, 1};
+  const size_t global[2] = {(domain.width + group - 1) / group * group, domain.height};
+  if (!run.check("clEnqueueNDRangeKernel",
+                 api.clEnqueueNDRangeKernel(queue.get(), kernel.get(), 2, nullptr, global, local, 0, nullptr,
+                                            nullptr))) {
+    return failed();
+  }
+  uint32_t flagWord = 0;
+  if (!run.check("clEnqueueReadBuffer", api.clEnqueueReadBuffer(queue.get(), flag.get(), CL_TRUE, 0, sizeof flagWord,
+                                                                &flagWord, 0, nullptr, nullptr))) {
+    return failed();
+  }
+  // Mapping brings the results into the stream's own memory, where the
+  // buffer lives; unmapping hands it back before the buffer is released.
+  void* mapped = api.clEnqueueMapBuffer(queue.get(), out.get(), CL_TRUE, CL_MAP_READ, 0, outputBytes, 0, nullptr,
+                                        nullptr, &status);
+  if (!run.check("clEnqueueMapBuffer", status)) return failed();
+  if (!run.check("clEnqueueUnmapMemObject",
+                 api.clEnqueueUnmapMemObject(queue.get(), out.get(), mapped, 0, nullptr, nullptr)) ||
+      !run.check("clFinish", api.clFinish(queue.get()))) {
+    return failed();
+  }
+  result.budgetExceeded = flagWord == il::opencl::kBudgetExhausted;
+  return result;
+}
+
+}  // namespace brook::opencl

@@ -1,0 +1,33 @@
+// Runs one translated pass program over a run's domain on an OpenCL device:
+// one work-item per element of the domain, each writing its o0.x into the
+// element's logical place in the output stream. Everything made here (queue,
+// kernel object, buffers) belongs to this run alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/opencl/device.h"
+#include "runtime/cal/opencl/program_cache.h"
+#include "runtime/il/bindings.h"
+#include "runtime/il/program.h"
+#include "runtime/run_plan.h"
+
+namespace brook::opencl {
+
+struct DeviceRunResult {
+  bool budgetExceeded = false;  // some element ran out of instructions
+  std::string error;            // an OpenCL call failed: which, and how
+};
+
+// `built` is `program` translated and built for `device`; `bindings` passed
+// checkBindings() for it. `output` holds the output stream, outputLayout.rows
+// rows of outputLayout.columns words; `domain` lies inside it. v0 of each
+// element is its buffer position in `outputLayout` plus 0.5.
+DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
+                            const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
+                            std::span<uint32_t> output, uint64_t budgetPerElement);
+
+}  // namespace brook::opencl

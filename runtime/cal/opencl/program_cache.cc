@@ -1,0 +1,88 @@
+#include "runtime/cal/opencl/program_cache.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace brook::opencl {
+namespace {
+
+// Exact IEEE results: no relaxed or fast math, no denormal flushing, and
+// contraction stays off (the kernels also say so with FP_CONTRACT).
+constexpr const char* kBuildOptions = "-cl-std=CL1.2";
+
+// How much of a failed build's log goes into the error text.
+constexpr size_t kLogExcerpt = 600;
+
+struct CacheEntry {
+  std::once_flag once;
+  BuiltProgram built;
+};
+
+std::atomic<int64_t> buildNanoseconds{0};
+
+std::string buildLog(const Device& device, cl_program program) {
+  size_t size = 0;
+  if (device.api->clGetProgramBuildInfo(program, device.id, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) !=
+          CL_SUCCESS ||
+      size == 0) {
+    return {};
+  }
+  std::vector<char> log(size + 1, '\0');
+  if (device.api->clGetProgramBuildInfo(program, device.id, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr) !=
+      CL_SUCCESS) {
+    return {};
+  }
+  std::string text(log.data());
+  if (text.size() > kLogExcerpt) text = text.substr(0, kLogExcerpt) + "...";
+  return text;
+}
+
+BuiltProgram build(const Device& device, const std::string& source) {
+  const auto started = std::chrono::steady_clock::now();
+  BuiltProgram built;
+  const ClApi& api = *device.api;
+  const char* text = source.c_str();
+  const size_t length = source.size();
+  cl_int status = CL_SUCCESS;
+  ProgramHandle program(&api, api.clCreateProgramWithSource(device.context.get(), 1, &text, &length, &status));
+  if (status != CL_SUCCESS) {
+    built.error = failureText("clCreateProgramWithSource", status);
+    return built;
+  }
+  status = api.clBuildProgram(program.get(), 1, &device.id, kBuildOptions, nullptr, nullptr);
+  buildNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now() - started).count());
+  if (status != CL_SUCCESS) {
+    built.error = failureText("clBuildProgram", status);
+    if (const std::string log = buildLog(device, program.get()); !log.empty()) built.error += "; build log: " + log;
+    return built;
+  }
+  built.program = std::move(program);
+  return built;
+}
+
+}  // namespace
+
+const BuiltProgram& builtProgram(const Device& device, const std::string& source) {
+  // Never destroyed, like the device: programs outlive every run.
+  static std::mutex* const guard = new std::mutex;
+  static auto* const cache = new std::map<std::pair<const Device*, std::string>, std::unique_ptr<CacheEntry>>;
+  CacheEntry* entry = nullptr;
+  {
+    const std::lock_guard lock(*guard);
+    std::unique_ptr<CacheEntry>& slot = (*cache)[{&device, source}];
+    if (!slot) slot = std::make_unique<CacheEntry>();
+    entry = slot.get();
+  }
+  // Built outside the lock, so builds of other sources go on meanwhile.
+  std::call_once(entry->once, [&] { entry->built = build(device, source); });
+  return entry->built;
+}
+
+std::chrono::nanoseconds totalBuildTime() { return std::chrono::nanoseconds(buildNanoseconds.load()); }
+
+}  // namespace brook::opencl

@@ -1,0 +1,63 @@
+#include "runtime/cal/pass_engine.h"
+
+#include "runtime/cal/domain_runner.h"
+#include "runtime/settings.h"
+
+namespace brook {
+namespace {
+
+PassEngineChoice cpuForm() {
+  PassEngineChoice choice;
+  choice.engine = nativeCodeEnabled() ? PassEngine::Native : PassEngine::Executor;
+  return choice;
+}
+
+PassEngineChoice choose() {
+  const CalDeviceSetting& setting = calDevice();
+  switch (setting.device) {
+    case CalDevice::Auto: {
+      const opencl::DeviceResult& gpu = opencl::findDevice(opencl::DeviceSearch::GpuOnly);
+      if (gpu.device == nullptr) return cpuForm();
+      PassEngineChoice choice;
+      choice.engine = PassEngine::OpenCl;
+      choice.device = gpu.device;
+      choice.fallsBack = true;
+      return choice;
+    }
+    case CalDevice::OpenCl: {
+      const opencl::DeviceResult& any = opencl::findDevice(opencl::DeviceSearch::AnyDevice);
+      PassEngineChoice choice;
+      choice.engine = PassEngine::OpenCl;
+      choice.device = any.device;
+      if (any.device == nullptr) choice.error = "BROOK_CAL_DEVICE is \"opencl\" but " + any.why;
+      return choice;
+    }
+    case CalDevice::Compiled: return cpuForm();
+    case CalDevice::Interpreter: return PassEngineChoice{};
+    case CalDevice::Invalid: break;
+  }
+  PassEngineChoice choice;
+  choice.error = "unknown device \"" + setting.name +
+                 "\" in BROOK_CAL_DEVICE; use \"auto\", \"opencl\", \"compiled\" or \"interpreter\"";
+  return choice;
+}
+
+}  // namespace
+
+const PassEngineChoice& passEngine() {
+  static const PassEngineChoice choice = choose();
+  return choice;
+}
+
+std::string passEngineDescription() {
+  const PassEngineChoice& choice = passEngine();
+  if (!choice.error.empty()) return choice.error;
+  switch (choice.engine) {
+    case PassEngine::OpenCl: return "OpenCL device " + choice.device->name;
+    case PassEngine::Native: return "compiled native code";
+    case PassEngine::Executor: return "IL interpreter";
+  }
+  return {};
+}
+
+}  // namespace brook

@@ -1,0 +1,67 @@
+// Translation of a validated IL program into one OpenCL C kernel that runs
+// one element per work-item with the executor's results word for word.
+//
+// The kernel, named kKernelName, takes these arguments:
+//   0  __global uint* out       the output stream, row by row (`columns` words a row)
+//   1  __global const uint* P   the run's parameters (ParameterSlot, then the
+//                               shapes of the resources, then cb0)
+//   2  __global uint* status    word 0 is set to kBudgetExhausted by any
+//                               element that runs out of instructions
+//   3+ __global const uint*     one buffer per declared resource, in the
+//                               order of Program::resources
+// Work-item (i, j) of a 2-D range computes output element (P[DomainX] + i,
+// P[DomainY] + j) when i < P[DomainWidth] and j < P[DomainHeight]; the range
+// may be larger, so that every run can use the same work-group size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/il/program.h"
+
+namespace brook::il::opencl {
+
+inline constexpr const char* kKernelName = "il_pass";
+
+// Words at the start of the parameter buffer.
+enum ParameterSlot : uint32_t {
+  DomainX,
+  DomainY,
+  DomainWidth,   // work-items beyond the domain's width or height do nothing
+  DomainHeight,
+  OutputColumns,    // words in one row of the output stream
+  BufferRowLength,  // elements in one row of the output's buffer layout
+  Folded,           // non-zero: element n sits at (n % BufferRowLength, n / BufferRowLength)
+  BudgetLow,        // instructions each element may execute, low and high 32 bits
+  BudgetHigh,
+  kParameterSlots
+};
+// Each resource's shape follows: width, height, row pitch (in elements).
+inline constexpr uint32_t kShapeWords = 3;
+
+inline constexpr uint32_t kBudgetExhausted = 1;
+
+// Calls are expanded in place; programs whose calls expand beyond this many
+// instructions are not translated.
+inline constexpr uint32_t kMaxExpandedInstructions = 1u << 16;
+
+struct Translation {
+  std::string source;  // empty when the program cannot be translated
+  std::string error;   // why, when source is empty
+};
+
+// `defaultNaN` is the word the host's float add gives for an invalid
+// operation such as inf - inf, which the executor returns and the kernel
+// must return too.
+Translation translate(const Program& program, uint32_t defaultNaN);
+
+// Index of the first cb0 word in the parameter buffer.
+inline uint32_t constantsOffset(const Program& program) {
+  return kParameterSlots + kShapeWords * static_cast<uint32_t>(program.resources.size());
+}
+
+// The NaN the host's float instructions produce for an invalid operation.
+uint32_t hostDefaultNaN();
+
+}  // namespace brook::il::opencl

@@ -11,8 +11,10 @@ namespace brook::opencl {
 namespace {
 
 // Exact IEEE results: no relaxed or fast math, no denormal flushing, and
-// contraction stays off (the kernels also say so with FP_CONTRACT).
-constexpr const char* kBuildOptions = "-cl-std=CL1.2";
+// contraction stays off (the kernels also say so with FP_CONTRACT). No
+// warnings: generated code declares values it may not use, and some
+// devices print every warning.
+constexpr const char* kBuildOptions = "-cl-std=CL1.2 -w";
 
 // How much of a failed build's log goes into the error text.
 constexpr size_t kLogExcerpt = 600;

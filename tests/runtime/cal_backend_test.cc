@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cal/opencl/device.h"
+#include "runtime/cal/pass_engine.h"
 #include "runtime/kernel_desc.h"
 #include "runtime/settings.h"
 #include "tests/runtime/run_fixture.h"
@@ -215,6 +217,34 @@ end
   const ScaledCopyRun r = run(scaledCopyDesc(true, endless), 200, 3, {0, 0, 0, 0}, {200, 3, 0, 0}, 1024);
   EXPECT_EQ(r.error, BR_ERROR_KERNEL);
   EXPECT_NE(r.text.find("exceeded its budget"), std::string::npos) << r.text;
+}
+
+// Where pass programs run is read once from BROOK_CAL_DEVICE; CTest runs
+// this file's tests again with the OpenCL device forced, with the setting
+// unknown, and with OpenCL forced where no platform is installed. A setting
+// that cannot be served fails every run like the backend's other settings.
+TEST_F(CalBackend, TheDeviceSettingDecidesWhereProgramsRun) {
+  const brook::CalDeviceSetting& setting = brook::calDevice();
+  const ScaledCopyRun r = run(scaledCopyDesc(), 9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}, 4);
+  const brook::opencl::DeviceResult& any = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+  if (setting.device == brook::CalDevice::Invalid) {
+    EXPECT_EQ(r.error, BR_ERROR_BACKEND);
+    EXPECT_EQ(r.text, "Kernel Run : unknown device \"" + setting.name +
+                          "\" in BROOK_CAL_DEVICE; use \"auto\", \"opencl\", \"compiled\" or \"interpreter\"\n");
+  } else if (setting.device == brook::CalDevice::OpenCl && any.device == nullptr) {
+    EXPECT_EQ(r.error, BR_ERROR_BACKEND);
+    EXPECT_EQ(r.text, "Kernel Run : BROOK_CAL_DEVICE is \"opencl\" but " + any.why + "\n");
+    EXPECT_EQ(r.output, std::vector<uint32_t>(36, 0xEEEEEEEE));
+  } else {
+    EXPECT_EQ(r.error, 0) << r.text;
+    EXPECT_EQ(r.output, expected(9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}));
+    const std::string engine = brook::passEngineDescription();
+    if (setting.device == brook::CalDevice::OpenCl) {
+      EXPECT_EQ(engine, "OpenCL device " + any.device->name);
+    } else if (setting.device == brook::CalDevice::Interpreter) {
+      EXPECT_EQ(engine, "IL interpreter");
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "jni/blur_call.h"
 #include "jni/critical_pins.h"
 #include "jni/java_exceptions.h"
+#include "jni/java_settings.h"
 #include "jni/pinned_blur.h"
 #include "pipeline/error_record.h"
 #include "tessaly_mattegen_filters_SingleSource765KeyFilter.h"
@@ -44,6 +45,7 @@ extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_filters_SingleSource765K
   if (radius > kMaxRadius) return;
   const BlurCall call{radius, width, height, top, left, bottom, right, fillColor, mix};
   try {
+    readJavaSettingsOnce(env);
     const ArrayLengths lengths{lengthOf(env, weights), lengthOf(env, pixels),
                                lengthOf(env, transposed)};
     if (const std::optional<std::string> refused = refusedArgument(call, lengths)) {

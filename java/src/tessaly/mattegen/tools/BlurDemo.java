@@ -12,10 +12,10 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.Locale;
-import java.util.Map;
 import javax.imageio.ImageIO;
 import tessaly.mattegen.filters.KeyFillBlur;
 import tessaly.mattegen.gpgpu.ATIStreamException;
+import tessaly.mattegen.gpgpu.StreamSettings;
 
 /**
  * The command-line demo: fills the transparent hole of a keyed PNG with the native blur, and
@@ -62,10 +62,11 @@ public final class BlurDemo {
             "  --raw              write the native call's output as it is: the filled pixels, with",
             "                     every other pixel of the region 0 (default: the input with its",
             "                     hole filled)",
-            "  --backend cpu|cal  the stream runtime's backend. The runtime reads it from the",
-            "                     environment variable BROOK_BACKEND, which a running JVM cannot",
-            "                     set, so the launcher tools/mattegen-demo sets it from this option;",
-            "                     run directly, the option must match BROOK_BACKEND (unset = cpu)",
+            "  --backend cpu|cal  the stream runtime's backend (default: the system property",
+            "                     brook.backend, else BROOK_BACKEND, else cpu)",
+            "  --device auto|opencl|compiled|interpreter",
+            "                     where the cal backend runs its programs (default: brook.cal.device,",
+            "                     else BROOK_CAL_DEVICE, else auto: an OpenCL GPU if there is one)",
             "  --compare OUT.png  also write input and result side by side, transparency shown",
             "                     as a checkerboard",
             "  --generate-sample OUT.png",
@@ -109,10 +110,6 @@ public final class BlurDemo {
      * @return {@link #OK}, {@link #NATIVE_FAILURE} or {@link #USAGE}
      */
     public static int run(String[] args, PrintStream out, PrintStream err) {
-        return run(args, out, err, System.getenv());
-    }
-
-    static int run(String[] args, PrintStream out, PrintStream err, Map<String, String> environment) {
         try {
             Options options = Options.parse(args);
             if (options.help) {
@@ -122,7 +119,7 @@ public final class BlurDemo {
             if (options.sample != null) {
                 generateSample(options, out);
             } else {
-                blur(options, out, environment);
+                blur(options, out);
             }
             return OK;
         } catch (UsageError e) {
@@ -152,8 +149,8 @@ public final class BlurDemo {
         out.println("wrote " + options.sample + " (" + size[0] + "x" + size[1] + " keyed sample)");
     }
 
-    private static void blur(Options options, PrintStream out, Map<String, String> environment) {
-        checkBackend(options.backend, environment);
+    private static void blur(Options options, PrintStream out) {
+        String settled = applySettings(options);
         KeyFillBlur.Builder builder = KeyFillBlur.builder();
         if (options.radius != null) {
             builder.radius(options.radius);
@@ -202,17 +199,28 @@ public final class BlurDemo {
         out.println("wrote " + options.output + " (" + w + "x" + h + ", radius " + settings.radius()
                 + String.format(Locale.ROOT, ", fill %08X", fill)
                 + (options.compare != null ? "; comparison in " + options.compare : "") + ")");
+        out.println("ran on " + settled);
     }
 
-    private static void checkBackend(String requested, Map<String, String> environment) {
-        String active = environment.get("BROOK_BACKEND");
-        String effective = active == null ? "cpu" : active;
-        if (requested != null && !requested.equals(effective)) {
-            throw new UsageError("--backend " + requested + " needs BROOK_BACKEND=" + requested
-                    + " in the environment before Java starts, but it is "
-                    + (active == null ? "unset (cpu)" : "'" + active + "'")
-                    + "; run through tools/mattegen-demo, which sets it, or set BROOK_BACKEND yourself", false);
+    /**
+     * Hands --backend and --device to the runtime as system properties, which it reads when
+     * the library loads, and returns what it settled on. A runtime that settled earlier in this
+     * JVM on another backend cannot follow the option.
+     */
+    private static String applySettings(Options options) {
+        if (options.backend != null) {
+            System.setProperty(StreamSettings.BACKEND, options.backend);
         }
+        if (options.device != null) {
+            System.setProperty(StreamSettings.DEVICE, options.device);
+        }
+        String settled = StreamSettings.describe();
+        if (options.backend != null && !settled.startsWith("backend " + options.backend)) {
+            throw new UsageError("--backend " + options.backend + " cannot take effect: the stream runtime of"
+                    + " this JVM already runs with " + settled + " (it reads its settings once, when the"
+                    + " library loads)", false);
+        }
+        return settled;
     }
 
     private static BufferedImage readPng(Path path) {

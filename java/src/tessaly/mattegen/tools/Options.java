@@ -11,7 +11,8 @@ import tessaly.mattegen.filters.Region;
 /** The parsed command line. */
 final class Options {
     private static final List<String> VALUE_OPTIONS = Arrays.asList("--radius", "--sigma", "--weights",
-            "--region", "--fill", "--mix", "--backend", "--compare", "--generate-sample", "--size");
+            "--region", "--fill", "--mix", "--backend", "--device", "--compare", "--generate-sample", "--size");
+    private static final List<String> DEVICES = Arrays.asList("auto", "opencl", "compiled", "interpreter");
 
     boolean help;
     boolean raw;
@@ -24,6 +25,7 @@ final class Options {
     Integer fill;
     Integer mix;
     String backend;
+    String device;
     Path compare;
     Path sample;
     int[] size;
@@ -128,6 +130,13 @@ final class Options {
                     throw new UsageError("--backend must be cpu or cal, got '" + value + "'");
                 }
                 backend = value;
+                break;
+            case "--device":
+                if (!DEVICES.contains(value)) {
+                    throw new UsageError("--device must be auto, opencl, compiled or interpreter, got '" + value
+                            + "'");
+                }
+                device = value;
                 break;
             case "--compare":
                 compare = path(value);

@@ -14,17 +14,14 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Collections;
 import java.util.List;
-import java.util.Map;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import tessaly.mattegen.filters.KeyFillBlur;
+import tessaly.mattegen.gpgpu.StreamSettings;
 
 class BlurDemoTest {
-    private static final Map<String, String> NO_BACKEND = Collections.emptyMap();
-
     @TempDir
     Path dir;
 
@@ -46,16 +43,12 @@ class BlurDemoTest {
         }
     }
 
-    static Run demo(Map<String, String> environment, String... args) {
+    static Run demo(String... args) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         ByteArrayOutputStream err = new ByteArrayOutputStream();
         int code = BlurDemo.run(args, new PrintStream(out, true, StandardCharsets.UTF_8),
-                new PrintStream(err, true, StandardCharsets.UTF_8), environment);
+                new PrintStream(err, true, StandardCharsets.UTF_8));
         return new Run(code, out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
-    }
-
-    static Run demo(String... args) {
-        return demo(NO_BACKEND, args);
     }
 
     private String path(String name) {
@@ -156,24 +149,28 @@ class BlurDemoTest {
         }
     }
 
+    /**
+     * The runtime reads its settings once per JVM: --backend for the backend it settled on
+     * runs and says so, the other one is refused with what the runtime runs with. (A fresh
+     * JVM takes either; java_jar_device_option runs the jar with --backend cal.)
+     */
     @Test
-    void backendMustMatchTheEnvironmentTheRuntimeReads() throws IOException {
+    void backendOptionIsFollowedUntilTheRuntimeHasSettled() throws IOException {
         assertEquals(0, demo("--generate-sample", path("s.png"), "--size", "40x40").code);
         String in = path("s.png");
         String out = path("o.png");
-        assertEquals(0, demo(Map.of("BROOK_BACKEND", "cal"), in, out, "--backend", "cal").code);
-        assertEquals(0, demo(Map.of("BROOK_BACKEND", "cpu"), in, out, "--backend", "cpu").code);
-        assertEquals(0, demo(NO_BACKEND, in, out, "--backend", "cpu").code);
+        String settled = StreamSettings.describe();
+        String active = settled.startsWith("backend cal") ? "cal" : "cpu";
+        String other = active.equals("cal") ? "cpu" : "cal";
+        Run run = demo(in, out, "--backend", active, "--device", "auto");
+        assertEquals(0, run.code, run.toString());
+        assertTrue(run.out.contains("ran on " + settled), run.out);
         Files.delete(dir.resolve("o.png"));
 
-        String[][] mismatches = {{"", "cal", "unset (cpu)"}, {"cpu", "cal", "'cpu'"}, {"cal", "cpu", "'cal'"}};
-        for (String[] m : mismatches) {
-            Map<String, String> env = m[0].isEmpty() ? NO_BACKEND : Map.of("BROOK_BACKEND", m[0]);
-            Run run = demo(env, in, out, "--backend", m[1]);
-            assertOneLineError(run, "--backend " + m[1] + " needs BROOK_BACKEND=" + m[1]);
-            assertTrue(run.err.contains("it is " + m[2]) && run.err.contains("tools/mattegen-demo"), run.err);
-            assertFalse(Files.exists(dir.resolve("o.png")));
-        }
+        Run refused = demo(in, out, "--backend", other);
+        assertOneLineError(refused, "--backend " + other + " cannot take effect");
+        assertTrue(refused.err.contains("already runs with " + settled), refused.err);
+        assertFalse(Files.exists(dir.resolve("o.png")));
     }
 
     private static void assertOneLineError(Run run, String fragment) {
@@ -223,6 +220,7 @@ class BlurDemoTest {
             {"fill colour FF000000 has alpha FF", in, out, "--fill", "FF000000"},
             {"mix = 1001 lies outside 0..1000", in, out, "--mix", "1001"},
             {"--backend must be cpu or cal, got 'gpu'", in, out, "--backend", "gpu"},
+            {"--device must be auto, opencl, compiled or interpreter, got 'gpu'", in, out, "--device", "gpu"},
             {"cannot read " + path("missing.png") + ": no such file or directory", path("missing.png"), out},
             {"cannot read " + path("folder"), path("folder"), out},
             {path("text.png") + " is not a PNG file", path("text.png"), out},
@@ -253,7 +251,8 @@ class BlurDemoTest {
             assertEquals(0, run.code);
             assertEquals("", run.err);
             for (String option : new String[] {"--radius", "--sigma", "--weights", "--region", "--fill", "--mix",
-                "--raw", "--backend", "--compare", "--generate-sample", "--size", "BROOK_BACKEND", "Example"}) {
+                "--raw", "--backend", "--device", "--compare", "--generate-sample", "--size", "BROOK_BACKEND",
+                "brook.cal.device", "Example"}) {
                 assertTrue(run.out.contains(option), option + " in the help");
             }
         }

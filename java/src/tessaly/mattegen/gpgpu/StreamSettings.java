@@ -1,0 +1,39 @@
+package tessaly.mattegen.gpgpu;
+
+/**
+ * The native stream runtime's settings as Java system properties. Each property, when set,
+ * wins over the environment variable of the same setting ({@code BROOK_BACKEND},
+ * {@code BROOK_MAX_ROW_LENGTH}, {@code BROOK_CAL_JIT}, {@code BROOK_CAL_DEVICE}). The
+ * runtime reads them once, on the first native call of the process; properties set later
+ * change nothing.
+ */
+public final class StreamSettings {
+    /** Which backend runs kernels: {@code cpu} (default) or {@code cal}. */
+    public static final String BACKEND = "brook.backend";
+    /** Longest buffer row of the {@code cal} backend, in elements (default 8192). */
+    public static final String MAX_ROW_LENGTH = "brook.maxRowLength";
+    /** {@code 0} turns off compiling the {@code cal} backend's pass programs to native code. */
+    public static final String COMPILER = "brook.cal.jit";
+    /**
+     * Where the {@code cal} backend runs its pass programs: {@code auto} (default: an OpenCL
+     * GPU when there is one, else compiled native code), {@code opencl}, {@code compiled} or
+     * {@code interpreter}.
+     */
+    public static final String DEVICE = "brook.cal.device";
+
+    private StreamSettings() {}
+
+    /**
+     * Settles the settings, if no native call has yet, and describes what they chose, for
+     * example {@code "backend cal, OpenCL device cpu (Portable Computing Language)"} or
+     * {@code "backend cpu"}. Loads the native library first.
+     *
+     * @return the backend, and for {@code cal} what runs its pass programs
+     */
+    public static String describe() {
+        NativeLibrary.load();
+        return describeRuntime();
+    }
+
+    private static native String describeRuntime();
+}

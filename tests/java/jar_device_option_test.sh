@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Settings from the command line and from system properties in fresh JVMs:
+# java -jar with --backend cal --device opencl runs on the OpenCL device, and
+# -D properties win over the environment variables; every way gives the
+# same picture.
+# Usage: jar_device_option_test.sh JAVA MATTEGEN_JAR
+set -euo pipefail
+java=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+jvm=("$java" -Xcheck:jni -XX:-UsePerfData)
+
+expect() {  # expect FILE FRAGMENT
+  if ! grep -qF -- "$2" "$1"; then
+    echo "FAILED: '$2' missing from:"
+    cat "$1"
+    exit 1
+  fi
+}
+
+"${jvm[@]}" -jar "$2" --generate-sample s.png --size 48x40 >/dev/null
+"${jvm[@]}" -jar "$2" --backend cal --device opencl s.png opencl.png >out.txt
+expect out.txt "ran on backend cal, OpenCL device"
+BROOK_BACKEND=cpu BROOK_CAL_DEVICE=opencl "${jvm[@]}" -Dbrook.backend=cal -Dbrook.cal.device=interpreter \
+  -jar "$2" s.png interpreter.png >out.txt
+expect out.txt "ran on backend cal, IL interpreter"
+"${jvm[@]}" -jar "$2" --backend cpu s.png cpu.png >out.txt
+expect out.txt "ran on backend cpu"
+cmp opencl.png interpreter.png
+cmp opencl.png cpu.png
+echo "settings from options and properties: ok"

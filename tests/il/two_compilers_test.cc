@@ -1,0 +1,93 @@
+// The native compiler's LLVM and the OpenCL device's own compiler in one
+// process, in both orders: CTest runs each test in a process of its own, so
+// the first compiler used is the one the test names first.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "kernels/pass_programs.h"
+#include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/opencl/device.h"
+#include "runtime/cal/opencl/device_runner.h"
+#include "runtime/cal/opencl/program_cache.h"
+#include "runtime/il/jit/compiled_program.h"
+#include "runtime/il/opencl/translator.h"
+#include "tests/il/engine_test_material.h"
+
+namespace brook::il::iltest {
+namespace {
+
+constexpr uint32_t kWidth = 24, kHeight = 5;
+
+struct Pass {
+  Program program;
+  Inputs inputs;
+};
+
+Pass pass() {
+  Pass p{assembleOrFail(kernels::kKernel1Technique0Program), {}};
+  Words words(5);
+  p.inputs = randomInputs(p.program, words, Profile::SmallIntegers);
+  return p;
+}
+
+std::vector<uint32_t> native(const Pass& p) {
+  const jit::CompileResult compiled = jit::compile(p.program);
+  EXPECT_NE(compiled.program, nullptr) << compiled.error;
+  std::vector<uint32_t> words(size_t{kWidth} * kHeight);
+  if (compiled.program == nullptr) return words;
+  std::vector<float> vx, vy;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      vx.push_back(static_cast<float>(x) + 0.5f);
+      vy.push_back(static_cast<float>(y) + 0.5f);
+    }
+  }
+  for (size_t first = 0; first < words.size(); first += kBatch) {
+    const size_t n = std::min(kBatch, words.size() - first);
+    EXPECT_EQ(compiled.program->runBatch(p.inputs.view(), vx.data() + first, vy.data() + first, n,
+                                         words.data() + first),
+              RunStatus::Ok);
+  }
+  return words;
+}
+
+std::vector<uint32_t> onDevice(const Pass& p) {
+  const brook::opencl::DeviceResult& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+  EXPECT_NE(found.device, nullptr) << found.why;
+  std::vector<uint32_t> words(size_t{kWidth} * kHeight);
+  if (found.device == nullptr) return words;
+  const il::opencl::Translation translation = il::opencl::translate(p.program, il::opencl::hostDefaultNaN());
+  const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*found.device, translation.source);
+  EXPECT_TRUE(built.program) << built.error;
+  if (!built.program) return words;
+  BufferLayout layout;
+  layout.columns = layout.rowLength = kWidth;
+  layout.rows = layout.bufferRows = kHeight;
+  const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
+      *found.device, built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
+      kDefaultInstructionBudget);
+  EXPECT_EQ(result.error, "");
+  EXPECT_FALSE(result.budgetExceeded);
+  return words;
+}
+
+TEST(TwoCompilers, NativeCodeFirstThenTheOpenClDevice) {
+  if (!jit::compilerAvailable()) GTEST_SKIP() << "built without the native compiler";
+  const Pass p = pass();
+  const std::vector<uint32_t> first = native(p);
+  EXPECT_EQ(onDevice(p), first);
+  EXPECT_EQ(native(p), first);
+}
+
+TEST(TwoCompilers, TheOpenClDeviceFirstThenNativeCode) {
+  if (!jit::compilerAvailable()) GTEST_SKIP() << "built without the native compiler";
+  const Pass p = pass();
+  const std::vector<uint32_t> first = onDevice(p);
+  EXPECT_EQ(native(p), first);
+  EXPECT_EQ(onDevice(p), first);
+}
+
+}  // namespace
+}  // namespace brook::il::iltest

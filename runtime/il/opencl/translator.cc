@@ -26,8 +26,8 @@
 #include <map>
 #include <string_view>
 
-#include "runtime/il/dumper.h"
 #include "runtime/il/opcodes.h"
+#include "runtime/il/opencl/kernel_text.h"
 
 namespace brook::il::opencl {
 namespace {
@@ -67,6 +67,7 @@ static inline uint il_ushr(uint a, uint b) { return a >> (b & 31u); }
 static inline uint il_bool(int c) { return c ? 0xFFFFFFFFu : 0u; }
 static inline uint il_ige(uint a, uint b) { return il_bool(as_int(a) >= as_int(b)); }
 static inline uint il_ilt(uint a, uint b) { return il_bool(as_int(a) < as_int(b)); }
+static inline uint il_cmov(uint c, uint a, uint b) { return c != 0u ? a : b; }
 /* Point sampling: floor(coord) clamped to [0, size-1], NaN reads index 0. */
 static inline uint il_texel_index(uint coord_bits, uint size) {
   const float coord = as_float(coord_bits);
@@ -80,46 +81,10 @@ static inline uint il_sample(__global const uint* restrict data, uint width, uin
 }
 )";
 
-constexpr char kComponentNames[] = "xyzw";
-
-std::string hexWord(uint32_t word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08Xu", word);
-  return text;
-}
-
-// Instructions of the region starting at `start` once calls are expanded;
-// saturates just above kMaxExpandedInstructions.
-uint32_t expandedSize(const Program& program, uint32_t start, std::map<uint32_t, uint32_t>& memo) {
-  if (const auto it = memo.find(start); it != memo.end()) return it->second;
-  uint64_t size = 0;
-  for (uint32_t pc = start; size <= kMaxExpandedInstructions; ++pc) {
-    const Instruction& in = program.code[pc];
-    ++size;
-    if (in.op == Opcode::Call) size += expandedSize(program, in.target + 1, memo);
-    if (in.op == Opcode::EndMain || in.op == Opcode::Ret) break;
-  }
-  const auto result = static_cast<uint32_t>(std::min<uint64_t>(size, kMaxExpandedInstructions + 1));
-  memo[start] = result;
-  return result;
-}
-
 class KernelWriter {
  public:
-  KernelWriter(const Program& program, uint32_t defaultNaN) : program_(program), defaultNaN_(defaultNaN) {
-    // The dump holds one line per instruction at its end; they label the
-    // generated statements.
-    const std::string text = dump(program);
-    size_t end = text.size();
-    lines_.resize(program.code.size());
-    for (size_t k = program.code.size(); k-- > 0;) {
-      const size_t start = text.rfind('\n', end - 2) + 1;
-      std::string line = text.substr(start, end - 1 - start);
-      line.erase(0, line.find_first_not_of(' '));
-      lines_[k] = std::move(line);
-      end = start;
-    }
-  }
+  KernelWriter(const Program& program, uint32_t defaultNaN)
+      : program_(program), defaultNaN_(defaultNaN), lines_(instructionLines(program)) {}
 
   std::string write();
 
@@ -127,7 +92,6 @@ class KernelWriter {
   void emitRegion(uint32_t pc);
   void emitAlu(const Instruction& in);
   void emitSample(const Instruction& in);
-  std::string aluExpression(Opcode op, const std::string& a, const std::string& b, const std::string& c);
   std::string source(const SrcOperand& src, size_t component, SourceType type) const;
   std::string destination(const DstOperand& dst, size_t component) const;
   std::string condition(const Instruction& in) const { return "(" + source(in.src[0], 0, SourceType::Int) + " != 0u)"; }
@@ -188,52 +152,6 @@ std::string KernelWriter::destination(const DstOperand& dst, size_t component) c
     case RegFile::Literal:
     case RegFile::Input:
     case RegFile::Constant: break;  // refused by the validator
-  }
-  return {};
-}
-
-std::string KernelWriter::aluExpression(Opcode op, const std::string& a, const std::string& b, const std::string& c) {
-  const auto call = [&](const char* name) { return std::string(name) + "(" + a + ", " + b + ")"; };
-  switch (op) {
-    case Opcode::Mov: return a;
-    case Opcode::Add: return call("il_add");
-    case Opcode::Mul: return call("il_mul");
-    case Opcode::Itof: return "il_itof(" + a + ")";
-    case Opcode::Ftoi: return "il_ftoi(" + a + ")";
-    case Opcode::Iadd: return "(" + a + " + " + b + ")";
-    case Opcode::Imul: return "(" + a + " * " + b + ")";
-    case Opcode::Inegate: return "(0u - " + a + ")";
-    case Opcode::Imax: return call("il_imax");
-    case Opcode::Imin: return call("il_imin");
-    case Opcode::Umax: return call("il_umax");
-    case Opcode::Umin: return call("il_umin");
-    case Opcode::Udiv: return call("il_udiv");
-    case Opcode::Ixor: return "(" + a + " ^ " + b + ")";
-    case Opcode::And: return "(" + a + " & " + b + ")";
-    case Opcode::Ior: return "(" + a + " | " + b + ")";
-    case Opcode::Ishl: return call("il_ishl");
-    case Opcode::Ishr: return call("il_ishr");
-    case Opcode::Ushr: return call("il_ushr");
-    case Opcode::Ieq: return "il_bool(" + a + " == " + b + ")";
-    case Opcode::Ine: return "il_bool(" + a + " != " + b + ")";
-    case Opcode::Ige: return call("il_ige");
-    case Opcode::Ilt: return call("il_ilt");
-    case Opcode::CmovLogical: return "(" + a + " != 0u ? " + b + " : " + c + ")";
-    // Not ALU opcodes: emitRegion handles them.
-    case Opcode::IfLogicalNz:
-    case Opcode::IfLogicalZ:
-    case Opcode::Else:
-    case Opcode::EndIf:
-    case Opcode::WhileLoop:
-    case Opcode::BreakLogicalZ:
-    case Opcode::BreakLogicalNz:
-    case Opcode::EndLoop:
-    case Opcode::Call:
-    case Opcode::Func:
-    case Opcode::Ret:
-    case Opcode::EndMain:
-    case Opcode::End:
-    case Opcode::SampleResource: break;
   }
   return {};
 }

@@ -1,0 +1,30 @@
+// Pieces of OpenCL C text that both kernel forms write the same way.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/il/opcodes.h"
+#include "runtime/il/program.h"
+
+namespace brook::il::opencl {
+
+inline constexpr char kComponentNames[] = "xyzw";
+
+// "0x0000002Au"
+std::string hexWord(uint32_t word);
+
+// Instructions of the region starting at `start` once calls are expanded;
+// saturates just above kMaxExpandedInstructions.
+uint32_t expandedSize(const Program& program, uint32_t start, std::map<uint32_t, uint32_t>& memo);
+
+// Each instruction as the dumper writes it, to label the generated code.
+std::vector<std::string> instructionLines(const Program& program);
+
+// The value of an ALU opcode applied to source expressions a, b, c, calling
+// the prelude's helpers, which each form defines for its value type.
+std::string aluExpression(Opcode op, const std::string& a, const std::string& b, const std::string& c);
+
+}  // namespace brook::il::opencl

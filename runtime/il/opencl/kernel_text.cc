@@ -70,7 +70,7 @@ std::string aluExpression(Opcode op, const std::string& a, const std::string& b,
     case Opcode::Ige: return call("il_ige");
     case Opcode::Ilt: return call("il_ilt");
     case Opcode::CmovLogical: return "il_cmov(" + a + ", " + b + ", " + c + ")";
-    // Not ALU opcodes: the writers handle them.
+    // Not ALU opcodes: the kernel writer handles them.
     case Opcode::IfLogicalNz:
     case Opcode::IfLogicalZ:
     case Opcode::Else:

@@ -1,4 +1,4 @@
-// Pieces of OpenCL C text that both kernel forms write the same way.
+// Pieces of the OpenCL C text of a kernel: labels, literals, ALU expressions.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ uint32_t expandedSize(const Program& program, uint32_t start, std::map<uint32_t,
 std::vector<std::string> instructionLines(const Program& program);
 
 // The value of an ALU opcode applied to source expressions a, b, c, calling
-// the prelude's helpers, which each form defines for its value type.
+// the prelude's helpers.
 std::string aluExpression(Opcode op, const std::string& a, const std::string& b, const std::string& c);
 
 }  // namespace brook::il::opencl

@@ -11,8 +11,9 @@ namespace brook::opencl {
 namespace {
 
 // Exact IEEE results: no relaxed or fast math, no denormal flushing, and
-// contraction stays off (the kernels also say so with FP_CONTRACT). No
-// warnings: generated code declares values it may not use, and some
+// contraction stays off (the kernels also say so with FP_CONTRACT). The
+// instruction set has no float division or square root, so their rounding
+// options do not matter. No warnings: generated code declares values it may not use, and some
 // devices print every warning.
 constexpr const char* kBuildOptions = "-cl-std=CL1.2 -w";
 

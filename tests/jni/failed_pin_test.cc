@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "jni/java_settings.h"
 #include "tessaly_mattegen_filters_SingleSource765KeyFilter.h"
 #include "tests/support/reference_blur.h"
 
@@ -58,6 +59,7 @@ struct FakeVm {
       return nullptr;
     };
     table.NewStringUTF = [](JNIEnv* e, const char*) -> jstring { log(e, "NewStringUTF"); return nullptr; };
+    table.ExceptionCheck = [](JNIEnv* e) -> jboolean { return of(e).exceptionPending ? JNI_TRUE : JNI_FALSE; };
   }
 
   static FakeVm& of(JNIEnv* e) { return *reinterpret_cast<FakeVm*>(e); }
@@ -87,6 +89,11 @@ Outcome callWith(int pinsBeforeRefusal, bool weightsNull) {
 
   FakeVm vm;
   vm.pinsLeft = pinsBeforeRefusal;
+  // The first call of a process reads the runtime's settings from the system
+  // properties (here FindClass finds nothing, so none); done beforehand, the
+  // log holds only the call's own work.
+  readJavaSettingsOnce(&vm.env);
+  vm.calls.clear();
   Java_tessaly_mattegen_filters_SingleSource765KeyFilter_atiGaussianBlur(
       &vm.env, nullptr, kRadius, javaArray(weightsNull ? nullptr : &weights), javaArray(&pixels),
       javaArray(&transposed), kWidth, kHeight, 1, 1, 8, 11, 0x00445566, 700, 0, 0, 0, 0);

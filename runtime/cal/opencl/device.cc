@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/cal/opencl/signal_handlers.h"
+
 namespace brook::opencl {
 namespace {
 
@@ -109,11 +111,18 @@ Search search(DeviceSearch kind) {
 
 const DeviceResult& findDevice(DeviceSearch kind) {
   // Never destroyed: drivers may be gone by the time static destructors run.
+  // Loading the drivers may replace the process's signal handlers.
   if (kind == DeviceSearch::GpuOnly) {
-    static Search* const gpu = new Search(search(DeviceSearch::GpuOnly));
+    static Search* const gpu = [] {
+      const KeptSignalHandlers kept;
+      return new Search(search(DeviceSearch::GpuOnly));
+    }();
     return gpu->result;
   }
-  static Search* const any = new Search(search(DeviceSearch::AnyDevice));
+  static Search* const any = [] {
+    const KeptSignalHandlers kept;
+    return new Search(search(DeviceSearch::AnyDevice));
+  }();
   return any->result;
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/cal/opencl/signal_handlers.h"
+
 namespace brook::opencl {
 namespace {
 
@@ -82,7 +84,11 @@ const BuiltProgram& builtProgram(const Device& device, const std::string& source
     entry = slot.get();
   }
   // Built outside the lock, so builds of other sources go on meanwhile.
-  std::call_once(entry->once, [&] { entry->built = build(device, source); });
+  std::call_once(entry->once, [&] {
+    // The device's compiler may replace the process's signal handlers.
+    const KeptSignalHandlers kept;
+    entry->built = build(device, source);
+  });
   return entry->built;
 }
 

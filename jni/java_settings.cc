@@ -77,6 +77,18 @@ void readJavaSettingsOnce(JNIEnv* env) {
   std::call_once(once, [env] { readProperties(env); });
 }
 
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+  JNIEnv* env = nullptr;
+  if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK) return JNI_VERSION_1_8;
+  try {
+    readJavaSettingsOnce(env);
+    brook::choosePassEngineEarly();
+  } catch (const std::exception&) {
+    // Out of memory while loading: the first call reports what fails.
+  }
+  return JNI_VERSION_1_8;
+}
+
 extern "C" JNIEXPORT jstring JNICALL Java_tessaly_mattegen_gpgpu_StreamSettings_describeRuntime(JNIEnv* env,
                                                                                               jclass) {
   try {

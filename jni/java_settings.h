@@ -8,3 +8,6 @@
 // the start of each native entry point; later calls return at once. Leaves
 // no Java exception pending.
 void readJavaSettingsOnce(JNIEnv* env);
+
+// JNI_OnLoad (in java_settings.cc) reads them as the library loads, and
+// starts the OpenCL driver then if the settings will need it.

@@ -1,6 +1,7 @@
 #include "runtime/cal/pass_engine.h"
 
 #include "runtime/cal/domain_runner.h"
+#include "runtime/runtime.h"
 #include "runtime/settings.h"
 
 namespace brook {
@@ -47,6 +48,10 @@ PassEngineChoice choose() {
 const PassEngineChoice& passEngine() {
   static const PassEngineChoice choice = choose();
   return choice;
+}
+
+void choosePassEngineEarly() {
+  if (Runtime::getInstance()->backend() == Backend::Cal || calDevice().device == CalDevice::OpenCl) passEngine();
 }
 
 std::string passEngineDescription() {

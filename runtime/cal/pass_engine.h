@@ -25,6 +25,12 @@ struct PassEngineChoice {
 
 const PassEngineChoice& passEngine();
 
+// Makes the choice now when the settings name the "cal" backend or the
+// OpenCL device. A host calls this while it starts (a JVM when it loads the
+// library): starting an OpenCL driver briefly replaces signal handlers the
+// host may rely on, which is safest before the host's threads are busy.
+void choosePassEngineEarly();
+
 // What runs pass programs, for people: "OpenCL device <name>", "compiled
 // native code", "IL interpreter", or why nothing can.
 std::string passEngineDescription();

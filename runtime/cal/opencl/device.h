@@ -1,8 +1,9 @@
 // The OpenCL device the "cal" backend runs on, found once per process: the
 // loader, the device and one context for it. Every run makes its own queue
-// and buffers in that context, so runs on several threads need no lock.
+// and buffers in that context; runs take turns on the device (runLock).
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "runtime/cal/opencl/cl_api.h"
@@ -20,6 +21,11 @@ struct Device {
   cl_device_id id = nullptr;
   ContextHandle context;
   std::string name;  // "pthread-... (platform name)"
+  // Held from a run's first enqueue to its last: pocl's bookkeeping of the
+  // code it prepares for a kernel is not safe for runs of one program from
+  // several threads at once (it fails an assertion), and each run already
+  // spreads over all of the device's compute units.
+  mutable std::mutex runLock;
 };
 
 struct DeviceResult {

@@ -39,6 +39,22 @@ std::vector<uint32_t> parameters(const il::Program& program, const il::Bindings&
   return words;
 }
 
+// A kernel object of the pool, given back when the run is over.
+class KernelLease {
+ public:
+  KernelLease(KernelPool& pool, cl_kernel kernel) : pool_(pool), kernel_(kernel) {}
+  ~KernelLease() {
+    if (kernel_ != nullptr) pool_.giveBack(kernel_);
+  }
+  KernelLease(const KernelLease&) = delete;
+  KernelLease& operator=(const KernelLease&) = delete;
+  cl_kernel get() const { return kernel_; }
+
+ private:
+  KernelPool& pool_;
+  cl_kernel kernel_;
+};
+
 class Run {
  public:
   Run(const Device& device) : device_(device), api_(*device.api) {}
@@ -78,10 +94,11 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
     return result;
   };
 
+  const std::lock_guard turn(device.runLock);
   cl_int status = CL_SUCCESS;
   QueueHandle queue(&api, api.clCreateCommandQueue(device.context.get(), device.id, 0, &status));
   if (!run.check("clCreateCommandQueue", status)) return failed();
-  KernelHandle kernel(&api, api.clCreateKernel(built.program.get(), il::opencl::kKernelName, &status));
+  KernelLease kernel(built.kernels, built.kernels.acquire(api, built.program.get(), il::opencl::kKernelName, status));
   if (!run.check("clCreateKernel", status)) return failed();
 
   const std::vector<uint32_t> words = parameters(program, bindings, outputLayout, domain, budgetPerElement);

@@ -46,9 +46,8 @@ std::string buildLog(const Device& device, cl_program program) {
   return text;
 }
 
-BuiltProgram build(const Device& device, const std::string& source) {
+void build(const Device& device, const std::string& source, BuiltProgram& built) {
   const auto started = std::chrono::steady_clock::now();
-  BuiltProgram built;
   const ClApi& api = *device.api;
   const char* text = source.c_str();
   const size_t length = source.size();
@@ -56,7 +55,7 @@ BuiltProgram build(const Device& device, const std::string& source) {
   ProgramHandle program(&api, api.clCreateProgramWithSource(device.context.get(), 1, &text, &length, &status));
   if (status != CL_SUCCESS) {
     built.error = failureText("clCreateProgramWithSource", status);
-    return built;
+    return;
   }
   status = api.clBuildProgram(program.get(), 1, &device.id, kBuildOptions, nullptr, nullptr);
   buildNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -64,10 +63,9 @@ BuiltProgram build(const Device& device, const std::string& source) {
   if (status != CL_SUCCESS) {
     built.error = failureText("clBuildProgram", status);
     if (const std::string log = buildLog(device, program.get()); !log.empty()) built.error += "; build log: " + log;
-    return built;
+    return;
   }
   built.program = std::move(program);
-  return built;
 }
 
 }  // namespace
@@ -87,9 +85,26 @@ const BuiltProgram& builtProgram(const Device& device, const std::string& source
   std::call_once(entry->once, [&] {
     // The device's compiler may replace the process's signal handlers.
     const KeptSignalHandlers kept;
-    entry->built = build(device, source);
+    build(device, source, entry->built);
   });
   return entry->built;
+}
+
+cl_kernel KernelPool::acquire(const ClApi& api, cl_program program, const char* name, cl_int& status) {
+  const std::lock_guard lock(guard_);
+  status = CL_SUCCESS;
+  if (!free_.empty()) {
+    cl_kernel kernel = free_.back();
+    free_.pop_back();
+    return kernel;
+  }
+  cl_kernel kernel = api.clCreateKernel(program, name, &status);
+  return status == CL_SUCCESS ? kernel : nullptr;
+}
+
+void KernelPool::giveBack(cl_kernel kernel) {
+  const std::lock_guard lock(guard_);
+  free_.push_back(kernel);
 }
 
 std::chrono::nanoseconds totalBuildTime() { return std::chrono::nanoseconds(buildNanoseconds.load()); }

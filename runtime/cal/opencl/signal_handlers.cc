@@ -18,12 +18,14 @@ KeptSignalHandlers::KeptSignalHandlers() {
     if (signal == SIGKILL || signal == SIGSTOP) continue;
     valid_[signal] = sigaction(signal, nullptr, &saved_[signal]) == 0;
   }
+  stackValid_ = sigaltstack(nullptr, &stack_) == 0;
 }
 
 KeptSignalHandlers::~KeptSignalHandlers() {
   for (int signal = 1; signal < NSIG; ++signal) {
     if (valid_[signal]) sigaction(signal, &saved_[signal], nullptr);
   }
+  if (stackValid_) sigaltstack(&stack_, nullptr);
   scopeLock().unlock();
 }
 

@@ -11,8 +11,9 @@
 
 namespace brook::opencl {
 
-// Saves every catchable signal's handler on construction and reinstates
-// them when it goes. Scopes are serialised process-wide, so that one scope
+// Saves every catchable signal's handler, and the calling thread's
+// alternate signal stack (LLVM installs one of its own with its handlers),
+// on construction and reinstates them when it goes. Scopes are serialised process-wide, so that one scope
 // cannot save what another lets a library install meanwhile.
 class KeptSignalHandlers {
  public:
@@ -24,6 +25,8 @@ class KeptSignalHandlers {
  private:
   std::array<struct sigaction, NSIG> saved_{};
   std::array<bool, NSIG> valid_{};
+  stack_t stack_{};
+  bool stackValid_ = false;
 };
 
 }  // namespace brook::opencl

@@ -33,10 +33,10 @@ Pass pass() {
 }
 
 std::vector<uint32_t> native(const Pass& p) {
-  const jit::CompileResult compiled = jit::compile(p.program);
-  EXPECT_NE(compiled.program, nullptr) << compiled.error;
+  const auto compiled = jit::compile(p.program);
+  EXPECT_TRUE(compiled.ok()) << (compiled.ok() ? "" : compiled.error().message());
   std::vector<uint32_t> words(size_t{kWidth} * kHeight);
-  if (compiled.program == nullptr) return words;
+  if (!compiled.ok()) return words;
   std::vector<float> vx, vy;
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
@@ -46,7 +46,7 @@ std::vector<uint32_t> native(const Pass& p) {
   }
   for (size_t first = 0; first < words.size(); first += kBatch) {
     const size_t n = std::min(kBatch, words.size() - first);
-    EXPECT_EQ(compiled.program->runBatch(p.inputs.view(), vx.data() + first, vy.data() + first, n,
+    EXPECT_EQ(compiled.value()->runBatch(p.inputs.view(), vx.data() + first, vy.data() + first, n,
                                          words.data() + first),
               RunStatus::Ok);
   }

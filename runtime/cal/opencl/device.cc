@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "runtime/cal/opencl/signal_handlers.h"
-#include "runtime/il/jit/crash_handlers.h"
 
 namespace brook::opencl {
 namespace {
@@ -50,14 +49,6 @@ struct Search {
 };
 
 Search search(DeviceSearch kind) {
-  // The device's compiler may share our LLVM. Its crash handlers are
-  // registered here and the process's handlers put straight back, so LLVM
-  // never replaces them later, not even for the length of the driver's
-  // start (the caller's KeptSignalHandlers covers what the driver installs).
-  {
-    const KeptSignalHandlers kept;
-    il::jit::registerCrashHandlersOnce();
-  }
   Search found;
   std::string why;
   const ClApi* api = openClApi(why);

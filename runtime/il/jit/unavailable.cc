@@ -1,6 +1,5 @@
 // The build without LLVM: nothing is compiled and callers keep the executor.
 #include "runtime/il/jit/compiled_program.h"
-#include "runtime/il/jit/crash_handlers.h"
 
 namespace brook::il::jit {
 
@@ -9,7 +8,5 @@ Result<std::unique_ptr<CompiledProgram>> compile(const Program& /*program*/) {
 }
 
 bool compilerAvailable() { return false; }
-
-void registerCrashHandlersOnce() {}
 
 }  // namespace brook::il::jit

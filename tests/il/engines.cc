@@ -1,10 +1,19 @@
 #include "tests/il/engines.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <utility>
 
+#include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/opencl/device.h"
+#include "runtime/cal/opencl/device_runner.h"
+#include "runtime/cal/opencl/program_cache.h"
 #include "runtime/il/batch.h"
 #include "runtime/il/jit/compiled_program.h"
+#include "runtime/il/opencl/translator.h"
 
 namespace brook::il::iltest {
 
@@ -73,12 +82,72 @@ class NativeEngine final : public Engine {
   }
 };
 
+// The program translated to OpenCL C and run on the first OpenCL device,
+// all elements in one run.
+class OpenClProgram final : public PreparedProgram {
+ public:
+  OpenClProgram(const brook::opencl::Device& device, const brook::opencl::BuiltProgram& built, const Program& program)
+      : device_(device), built_(built), program_(program) {}
+
+  EngineRun run(const Bindings& bindings, std::span<const float> vx, std::span<const float> vy,
+                uint64_t budget) const override {
+    const size_t n = vx.size();
+    EngineRun outcome;
+    for (auto& component : outcome.o0) component.assign(n, kUnwritten);
+    if (n == 0) return outcome;
+    std::vector<uint32_t> positions(2 * n), out(4 * n, kUnwritten);
+    for (size_t k = 0; k < n; ++k) {
+      positions[k] = std::bit_cast<uint32_t>(vx[k]);
+      positions[n + k] = std::bit_cast<uint32_t>(vy[k]);
+    }
+    BufferLayout layout;
+    layout.columns = layout.rowLength = static_cast<uint32_t>(n);
+    layout.rows = layout.bufferRows = 1;
+    const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
+        device_, built_, program_, bindings, layout, RunDomain{0, 0, static_cast<uint32_t>(n), 1}, out, budget,
+        positions);
+    if (!result.error.empty()) {
+      ADD_FAILURE() << "the OpenCL run failed: " << result.error;
+      return outcome;
+    }
+    outcome.status = result.budgetExceeded ? RunStatus::BudgetExceeded : RunStatus::Ok;
+    if (outcome.status != RunStatus::Ok) return outcome;
+    for (size_t c = 0; c < 4; ++c) std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(c * n), n, outcome.o0[c].begin());
+    return outcome;
+  }
+
+ private:
+  const brook::opencl::Device& device_;
+  const brook::opencl::BuiltProgram& built_;
+  Program program_;
+};
+
+class OpenClEngine final : public Engine {
+ public:
+  explicit OpenClEngine(const brook::opencl::Device& device) : device_(device) {}
+  std::string name() const override { return "OpenCL"; }
+  Result<std::unique_ptr<PreparedProgram>> prepare(const Program& program) const override {
+    const opencl::Translation translation =
+        opencl::translate(program, opencl::hostDefaultNaN(), opencl::KernelInputs::Positions);
+    if (translation.source.empty()) return errorOf(translation.error);
+    const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(device_, translation.source);
+    if (!built.program) return errorOf(built.error);
+    return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, built, program));
+  }
+
+ private:
+  const brook::opencl::Device& device_;
+};
+
 }  // namespace
 
 std::vector<std::unique_ptr<Engine>> engines() {
   std::vector<std::unique_ptr<Engine>> all;
   all.push_back(std::make_unique<ExecutorEngine>());
   if (jit::compilerAvailable()) all.push_back(std::make_unique<NativeEngine>());
+  // CI always has one (pocl); without any, the column is left out.
+  const brook::opencl::DeviceResult& device = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+  if (device.device != nullptr) all.push_back(std::make_unique<OpenClEngine>(*device.device));
   return all;
 }
 

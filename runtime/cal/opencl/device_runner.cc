@@ -85,7 +85,8 @@ class Run {
 
 DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
                             const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
-                            std::span<uint32_t> output, uint64_t budgetPerElement) {
+                            std::span<uint32_t> output, uint64_t budgetPerElement,
+                            std::span<const uint32_t> positions) {
   const ClApi& api = *device.api;
   Run run(device);
   DeviceRunResult result;
@@ -116,6 +117,11 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
     const size_t bytes = ((size_t{r.height} - 1) * r.rowPitch + r.width) * sizeof(uint32_t);
     resources.push_back(run.buffer(CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, r.data, "a resource"));
   }
+  BufferHandle positionBuffer;
+  if (!positions.empty()) {
+    positionBuffer = run.buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, positions.size_bytes(), positions.data(),
+                                "the positions");
+  }
   if (!run.error().empty()) return failed();
 
   const auto setBuffer = [&](cl_uint index, const BufferHandle& buffer) {
@@ -124,6 +130,7 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
   };
   bool ok = setBuffer(0, out) && setBuffer(1, params) && setBuffer(2, flag);
   for (size_t k = 0; ok && k < resources.size(); ++k) ok = setBuffer(static_cast<cl_uint>(3 + k), resources[k]);
+  if (ok && positionBuffer) ok = setBuffer(static_cast<cl_uint>(3 + resources.size()), positionBuffer);
   if (!ok) return failed();
 
   size_t largestGroup = 0;

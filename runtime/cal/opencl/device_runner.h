@@ -25,9 +25,12 @@ struct DeviceRunResult {
 // `built` is `program` translated and built for `device`; `bindings` passed
 // checkBindings() for it. `output` holds the output stream, outputLayout.rows
 // rows of outputLayout.columns words; `domain` lies inside it. v0 of each
-// element is its buffer position in `outputLayout` plus 0.5.
+// element is its buffer position in `outputLayout` plus 0.5. A program
+// translated with KernelInputs::Positions takes its v0 from `positions`
+// instead and stores all of o0 into `output` (translator.h).
 DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
                             const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
-                            std::span<uint32_t> output, uint64_t budgetPerElement);
+                            std::span<uint32_t> output, uint64_t budgetPerElement,
+                            std::span<const uint32_t> positions = {});
 
 }  // namespace brook::opencl

@@ -83,8 +83,8 @@ static inline uint il_sample(__global const uint* restrict data, uint width, uin
 
 class KernelWriter {
  public:
-  KernelWriter(const Program& program, uint32_t defaultNaN)
-      : program_(program), defaultNaN_(defaultNaN), lines_(instructionLines(program)) {}
+  KernelWriter(const Program& program, uint32_t defaultNaN, KernelInputs inputs)
+      : program_(program), defaultNaN_(defaultNaN), inputs_(inputs), lines_(instructionLines(program)) {}
 
   std::string write();
 
@@ -113,6 +113,7 @@ class KernelWriter {
 
   const Program& program_;
   const uint32_t defaultNaN_;
+  const KernelInputs inputs_;
   std::vector<std::string> lines_;
   std::string out_;
   uint32_t depth_ = 0;
@@ -289,9 +290,15 @@ std::string KernelWriter::write() {
   for (size_t k = 0; k < program_.resources.size(); ++k) {
     text += ",\n    __global const uint* restrict res" + std::to_string(k);
   }
+  const bool positions = inputs_ == KernelInputs::Positions;
+  if (positions) text += ",\n    __global const uint* restrict positions";
   text += ") {\n";
   text += "  if (get_global_id(0) >= P[" + std::to_string(DomainWidth) + "] || get_global_id(1) >= P[" +
           std::to_string(DomainHeight) + "]) return;\n";
+  if (positions) {
+    text += "  const uint k = (uint)get_global_id(0), count = P[" + std::to_string(DomainWidth) + "];\n";
+    text += "  const uint v0x = positions[k], v0y = positions[count + k];\n";
+  } else {
   text += "  const uint x = P[" + std::to_string(DomainX) + "] + (uint)get_global_id(0);\n";
   text += "  const uint y = P[" + std::to_string(DomainY) + "] + (uint)get_global_id(1);\n";
   text += "  const uint columns = P[" + std::to_string(OutputColumns) + "];\n";
@@ -303,6 +310,7 @@ std::string KernelWriter::write() {
   text += "    by = (uint)(e / rowLength);\n";
   text += "  }\n";
   text += "  const uint v0x = as_uint(convert_float_rte(bx) + 0.5f), v0y = as_uint(convert_float_rte(by) + 0.5f);\n";
+  }
   text += "  const ulong budget = (ulong)P[" + std::to_string(BudgetLow) + "] | ((ulong)P[" +
           std::to_string(BudgetHigh) + "] << 32);\n";
   for (size_t k = 0; k < program_.resources.size(); ++k) {
@@ -319,7 +327,9 @@ std::string KernelWriter::write() {
   text += "  ulong n = 0;\n";
   emitRegion(0);
   text += out_;
-  text += "  out[(ulong)y * columns + x] = o0x;\n}\n";
+  text += positions ? "  out[k] = o0x;\n  out[count + k] = o0y;\n  out[2 * (ulong)count + k] = o0z;\n"
+                      "  out[3 * (ulong)count + k] = o0w;\n}\n"
+                    : "  out[(ulong)y * columns + x] = o0x;\n}\n";
   return text;
 }
 
@@ -330,12 +340,12 @@ uint32_t hostDefaultNaN() {
   return std::bit_cast<uint32_t>(infinity - infinity);
 }
 
-Translation translate(const Program& program, uint32_t defaultNaN) {
+Translation translate(const Program& program, uint32_t defaultNaN, KernelInputs inputs) {
   std::map<uint32_t, uint32_t> memo;
   if (expandedSize(program, 0, memo) > kMaxExpandedInstructions) {
     return {{}, "its calls expand to more than " + std::to_string(kMaxExpandedInstructions) + " instructions"};
   }
-  return {KernelWriter(program, defaultNaN).write(), {}};
+  return {KernelWriter(program, defaultNaN, inputs).write(), {}};
 }
 
 }  // namespace brook::il::opencl

@@ -51,10 +51,22 @@ struct Translation {
   std::string error;   // why, when source is empty
 };
 
+// Where the kernel takes v0 from and what it stores.
+enum class KernelInputs {
+  // The run's domain as above: v0 from the work-item's buffer position, o0.x
+  // into the element's logical place.
+  Grid,
+  // For holding the kernel against other engines: element k = work-item
+  // (k, 0) takes v0.xy from words k and count + k of one more buffer after
+  // the resources (float bits), and stores o0.x, .y, .z, .w to words k,
+  // count + k, 2 count + k and 3 count + k of `out`; count is P[DomainWidth].
+  Positions,
+};
+
 // `defaultNaN` is the word the host's float add gives for an invalid
 // operation such as inf - inf, which the executor returns and the kernel
 // must return too.
-Translation translate(const Program& program, uint32_t defaultNaN);
+Translation translate(const Program& program, uint32_t defaultNaN, KernelInputs inputs = KernelInputs::Grid);
 
 // Index of the first cb0 word in the parameter buffer.
 inline uint32_t constantsOffset(const Program& program) {

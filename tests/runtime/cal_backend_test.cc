@@ -226,21 +226,24 @@ end
 TEST_F(CalBackend, TheDeviceSettingDecidesWhereProgramsRun) {
   const brook::CalDeviceSetting& setting = brook::calDevice();
   const ScaledCopyRun r = run(scaledCopyDesc(), 9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}, 4);
-  const brook::opencl::DeviceResult& any = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+  // Only a setting that names OpenCL starts the driver.
+  const bool opencl = setting.device == brook::CalDevice::OpenCl;
+  const brook::opencl::DeviceResult* any =
+      opencl ? &brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice) : nullptr;
   if (setting.device == brook::CalDevice::Invalid) {
     EXPECT_EQ(r.error, BR_ERROR_BACKEND);
     EXPECT_EQ(r.text, "Kernel Run : unknown device \"" + setting.name +
                           "\" in BROOK_CAL_DEVICE; use \"auto\", \"opencl\", \"compiled\" or \"interpreter\"\n");
-  } else if (setting.device == brook::CalDevice::OpenCl && any.device == nullptr) {
+  } else if (opencl && any->device == nullptr) {
     EXPECT_EQ(r.error, BR_ERROR_BACKEND);
-    EXPECT_EQ(r.text, "Kernel Run : BROOK_CAL_DEVICE is \"opencl\" but " + any.why + "\n");
+    EXPECT_EQ(r.text, "Kernel Run : BROOK_CAL_DEVICE is \"opencl\" but " + any->why + "\n");
     EXPECT_EQ(r.output, std::vector<uint32_t>(36, 0xEEEEEEEE));
   } else {
     EXPECT_EQ(r.error, 0) << r.text;
     EXPECT_EQ(r.output, expected(9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}));
     const std::string engine = brook::passEngineDescription();
-    if (setting.device == brook::CalDevice::OpenCl) {
-      EXPECT_EQ(engine, "OpenCL device " + any.device->name);
+    if (opencl) {
+      EXPECT_EQ(engine, "OpenCL device " + any->device->name);
     } else if (setting.device == brook::CalDevice::Interpreter) {
       EXPECT_EQ(engine, "IL interpreter");
     }

@@ -145,9 +145,14 @@ std::vector<std::unique_ptr<Engine>> engines() {
   std::vector<std::unique_ptr<Engine>> all;
   all.push_back(std::make_unique<ExecutorEngine>());
   if (jit::compilerAvailable()) all.push_back(std::make_unique<NativeEngine>());
-  // CI always has one (pocl); without any, the column is left out.
+  // CI always has one (pocl); without any, the column is left out. Not in
+  // the AddressSanitizer build: LeakSanitizer's exit check crashes on the
+  // dynamic TLS of pocl's libraries in some of these processes (the OpenCL
+  // tests of that build still run pocl, in processes of their own).
+#ifndef __SANITIZE_ADDRESS__
   const brook::opencl::DeviceResult& device = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
   if (device.device != nullptr) all.push_back(std::make_unique<OpenClEngine>(*device.device));
+#endif
   return all;
 }
 

@@ -31,27 +31,33 @@ void failRun(const RunPlan& plan, BRerror code, const std::string& text) {
   plan.failAll(code, ("Kernel Run : " + text + "\n").c_str());
 }
 
-// Layouts of every stream argument for this run; false (with `why`) when a
-// buffer would be too large for the backend.
-bool layOut(const RunPlan& plan, uint32_t maxRowLength, std::vector<BufferLayout>& layouts,
-            bool& folded, std::string& why) {
-  layouts.assign(plan.arguments.size(), {});
-  folded = false;
+// The buffer layout of every argument of one run (constants have an empty
+// one), and whether any stream is folded into rows of the row setting.
+struct RunLayout {
+  std::vector<BufferLayout> layouts;
+  bool folded = false;
+};
+
+// Lays out every stream argument for this run, or says which buffer would be
+// too large for the backend.
+il::Result<RunLayout> layOut(const RunPlan& plan, uint32_t maxRowLength) {
+  RunLayout run;
+  run.layouts.assign(plan.arguments.size(), {});
   for (size_t i = 0; i < plan.arguments.size(); ++i) {
     const RunArgument& a = plan.arguments[i];
     if (a.kind == RunArgument::Kind::Constant) continue;
     const bool readAtLogicalPosition = a.kind == RunArgument::Kind::Gather && a.stream->rank() == 2;
-    layouts[i] = readAtLogicalPosition ? logicalLayout(*a.stream) : foldableLayout(*a.stream, maxRowLength);
-    folded |= layouts[i].folded;
-    if (layouts[i].rowLength > kMaxBufferExtent || layouts[i].bufferRows > kMaxBufferExtent) {
-      why = "argument " + std::to_string(i) + " needs a buffer of " +
-            std::to_string(layouts[i].rowLength) + " x " + std::to_string(layouts[i].bufferRows) +
-            " elements, more than the \"cal\" backend's " + std::to_string(kMaxBufferExtent) +
-            " per side";
-      return false;
+    BufferLayout& layout = run.layouts[i];
+    layout = readAtLogicalPosition ? logicalLayout(*a.stream) : foldableLayout(*a.stream, maxRowLength);
+    run.folded |= layout.folded;
+    if (layout.rowLength > kMaxBufferExtent || layout.bufferRows > kMaxBufferExtent) {
+      return il::errorOf("argument " + std::to_string(i) + " needs a buffer of " +
+                         std::to_string(layout.rowLength) + " x " + std::to_string(layout.bufferRows) +
+                         " elements, more than the \"cal\" backend's " + std::to_string(kMaxBufferExtent) +
+                         " per side");
     }
   }
-  return true;
+  return run;
 }
 
 // Runs the pass on the engine the settings chose. Returns nullopt when it
@@ -61,13 +67,13 @@ std::optional<il::RunStatus> runPass(CompiledPass& slot, const Pass& pass, const
   const PassEngineChoice& engine = passEngine();
   const uint64_t budget = il::kDefaultInstructionBudget;
   if (engine.engine == PassEngine::OpenCl) {
-    const opencl::DevicePassOutcome outcome =
+    const il::Result<il::RunStatus> onDevice =
         opencl::runPassOnDevice(*engine.device, slot, bindings, outputLayout, plan, budget);
-    if (outcome.ran) return outcome.status;
+    if (onDevice.ok()) return onDevice.value();
     if (!engine.fallsBack) {
       failRun(plan, BR_ERROR_BACKEND,
               "pass \"" + pass.name() + "\" cannot run on the OpenCL device " + engine.device->name + ": " +
-                  outcome.error);
+                  onDevice.error().message());
       return std::nullopt;
     }
   }
@@ -116,13 +122,13 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     failRun(plan, BR_ERROR_BACKEND, error);
     return;
   }
-  std::vector<BufferLayout> layouts;
-  bool folded = false;
-  std::string why;
-  if (!layOut(plan, maxRowLength, layouts, folded, why)) {
-    failRun(plan, BR_ERROR_BACKEND, why);
+  const il::Result<RunLayout> laidOut = layOut(plan, maxRowLength);
+  if (!laidOut.ok()) {
+    failRun(plan, BR_ERROR_BACKEND, laidOut.error().message());
     return;
   }
+  const std::vector<BufferLayout>& layouts = laidOut.value().layouts;
+  const bool folded = laidOut.value().folded;
 
   // Technique 0 for streams in their logical rows; the address-translating
   // technique as soon as one stream is folded.
@@ -154,8 +160,8 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
   }
   const Pass& pass = desc_.techniques()[technique].passes()[0];
   PassBindings bindings;
-  if (std::string error = bindPass(pass, plan, layouts, bindings); !error.empty()) {
-    failRun(plan, BR_ERROR_KERNEL, error);
+  if (const il::Result<> bound = bindPass(pass, plan, layouts, bindings); !bound.ok()) {
+    failRun(plan, BR_ERROR_KERNEL, bound.error().message());
     return;
   }
   const il::Bindings view = bindings.view();

@@ -24,7 +24,7 @@ struct CompiledPass {
   std::unique_ptr<il::jit::CompiledProgram> native;
 
   std::once_flag translationOnce;
-  il::opencl::Translation translation;
+  std::optional<il::Result<std::string>> translation;  // OpenCL C source, or why there is none
 };
 
 }  // namespace brook

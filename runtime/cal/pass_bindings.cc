@@ -8,9 +8,9 @@
 namespace brook {
 namespace {
 
-std::string declarationError(const Pass& pass, const char* what, uint32_t argument) {
-  return "pass \"" + pass.name() + "\" declares " + what + " for argument " +
-         std::to_string(argument) + ", which the run does not have";
+il::Error declarationError(const Pass& pass, const char* what, uint32_t argument) {
+  return il::errorOf("pass \"" + pass.name() + "\" declares " + what + " for argument " +
+         std::to_string(argument) + ", which the run does not have");
 }
 
 il::Resource resourceOf(const StreamImpl& stream, const BufferLayout& layout, PassBindings& out) {
@@ -23,7 +23,7 @@ il::Resource resourceOf(const StreamImpl& stream, const BufferLayout& layout, Pa
 
 }  // namespace
 
-std::string bindPass(const Pass& pass, const RunPlan& plan, const std::vector<BufferLayout>& layouts,
+il::Result<> bindPass(const Pass& pass, const RunPlan& plan, const std::vector<BufferLayout>& layouts,
                      PassBindings& out) {
   const auto& args = plan.arguments;
   out.cb0.clear();
@@ -49,8 +49,8 @@ std::string bindPass(const Pass& pass, const RunPlan& plan, const std::vector<Bu
         out.cb0.push_back({layouts[decl.argument].rowLength, 0, 0, 0});
         break;
       default:
-        return "pass \"" + pass.name() + "\" declares an unknown constant usage " +
-               std::to_string(static_cast<int32_t>(decl.usage));
+        return il::errorOf("pass \"" + pass.name() + "\" declares an unknown constant usage " +
+                           std::to_string(static_cast<int32_t>(decl.usage)));
     }
   }
 
@@ -62,8 +62,8 @@ std::string bindPass(const Pass& pass, const RunPlan& plan, const std::vector<Bu
   }
 
   if (pass.outputs().size() != 1 || pass.outputs()[0].argument != plan.outputArgument) {
-    return "pass \"" + pass.name() + "\" must declare exactly the run's output stream, argument " +
-           std::to_string(plan.outputArgument);
+    return il::errorOf("pass \"" + pass.name() + "\" must declare exactly the run's output stream, argument " +
+                       std::to_string(plan.outputArgument));
   }
   return {};
 }

@@ -9,6 +9,7 @@
 
 #include "runtime/cal/buffer_layout.h"
 #include "runtime/il/bindings.h"
+#include "runtime/il/result.h"
 #include "runtime/kernel_desc.h"
 #include "runtime/run_plan.h"
 
@@ -24,9 +25,9 @@ struct PassBindings {
   il::Bindings view() const { return {cb0, resources}; }
 };
 
-// Fills `out` for `pass`; returns an error text when a declaration does not
-// fit the run's arguments. `layouts` has one entry per argument.
-std::string bindPass(const Pass& pass, const RunPlan& plan, const std::vector<BufferLayout>& layouts,
+// Fills `out` for `pass`, or says which declaration does not fit the run's
+// arguments. `layouts` has one entry per argument.
+il::Result<> bindPass(const Pass& pass, const RunPlan& plan, const std::vector<BufferLayout>& layouts,
                      PassBindings& out);
 
 }  // namespace brook

@@ -127,10 +127,10 @@ class OpenClEngine final : public Engine {
   explicit OpenClEngine(const brook::opencl::Device& device) : device_(device) {}
   std::string name() const override { return "OpenCL"; }
   Result<std::unique_ptr<PreparedProgram>> prepare(const Program& program) const override {
-    const opencl::Translation translation =
+    const Result<std::string> translation =
         opencl::translate(program, opencl::hostDefaultNaN(), opencl::KernelInputs::Positions);
-    if (translation.source.empty()) return errorOf(translation.error);
-    const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(device_, translation.source);
+    if (!translation.ok()) return translation.error();
+    const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(device_, translation.value());
     if (!built.program) return errorOf(built.error);
     return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, built, program));
   }

@@ -64,10 +64,12 @@ class OpenClEngine : public ::testing::Test {
   }
 
   const brook::opencl::BuiltProgram& build(const Program& program) {
-    const il::opencl::Translation translation = il::opencl::translate(program, il::opencl::hostDefaultNaN());
-    EXPECT_EQ(translation.error, "");
-    const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*device_, translation.source);
-    EXPECT_TRUE(built.program) << built.error << "\n" << translation.source;
+    const il::Result<std::string> translation = il::opencl::translate(program, il::opencl::hostDefaultNaN());
+    EXPECT_TRUE(translation.ok()) << translation.error().message();
+    // An untranslated program goes on as an empty source, which cannot build.
+    const std::string source = translation.ok() ? translation.value() : std::string();
+    const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*device_, source);
+    EXPECT_TRUE(built.program) << built.error << "\n" << source;
     return built;
   }
 
@@ -272,9 +274,9 @@ TEST(OpenClTranslation, WritesReadableStructuredCode) {
       "dcl_literal l1, 1, 1, 1, 1\ndcl_input_position_interp(linear_noperspective) v0.xy__\n"
       "dcl_output_usage(generic) o0.xyzw\n",
       "ftoi r0.x, v0.x\nif_logicalnz r0.x\nudiv r1.x, l1.x, r0.x\nelse\nmov r1.x, -l1.x\nendif\nmov o0.x, r1.x\n"));
-  const il::opencl::Translation translation = il::opencl::translate(program, 0xFFC00000u);
-  ASSERT_EQ(translation.error, "");
-  const std::string& source = translation.source;
+  const il::Result<std::string> translation = il::opencl::translate(program, 0xFFC00000u);
+  ASSERT_TRUE(translation.ok()) << translation.error().message();
+  const std::string& source = translation.value();
   const auto body = source.substr(source.find("ulong n = 0;"));
   EXPECT_EQ(body,
             "ulong n = 0;\n"

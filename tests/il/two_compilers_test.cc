@@ -58,8 +58,10 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   EXPECT_NE(found.device, nullptr) << found.why;
   std::vector<uint32_t> words(size_t{kWidth} * kHeight);
   if (found.device == nullptr) return words;
-  const il::opencl::Translation translation = il::opencl::translate(p.program, il::opencl::hostDefaultNaN());
-  const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*found.device, translation.source);
+  const il::Result<std::string> translation = il::opencl::translate(p.program, il::opencl::hostDefaultNaN());
+  EXPECT_TRUE(translation.ok()) << translation.error().message();
+  if (!translation.ok()) return words;
+  const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*found.device, translation.value());
   EXPECT_TRUE(built.program) << built.error;
   if (!built.program) return words;
   BufferLayout layout;

@@ -6,31 +6,21 @@
 
 namespace brook::opencl {
 
-DevicePassOutcome runPassOnDevice(const Device& device, CompiledPass& pass, const il::Bindings& bindings,
-                                  const BufferLayout& outputLayout, const RunPlan& plan, uint64_t budgetPerElement) {
+il::Result<il::RunStatus> runPassOnDevice(const Device& device, CompiledPass& pass, const il::Bindings& bindings,
+                                          const BufferLayout& outputLayout, const RunPlan& plan,
+                                          uint64_t budgetPerElement) {
   std::call_once(pass.translationOnce, [&] {
-    pass.translation = il::opencl::translate(*pass.program, il::opencl::hostDefaultNaN());
+    pass.translation.emplace(il::opencl::translate(*pass.program, il::opencl::hostDefaultNaN()));
   });
-  DevicePassOutcome outcome;
-  if (pass.translation.source.empty()) {
-    outcome.error = "it cannot be translated to OpenCL C: " + pass.translation.error;
-    return outcome;
-  }
-  const BuiltProgram& built = builtProgram(device, pass.translation.source);
-  if (!built.program) {
-    outcome.error = "its OpenCL C does not build: " + built.error;
-    return outcome;
-  }
+  const il::Result<std::string>& source = *pass.translation;
+  if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
+  const BuiltProgram& built = builtProgram(device, source.value());
+  if (!built.program) return il::errorOf("its OpenCL C does not build: " + built.error);
   const DeviceRunResult result =
       runOnDevice(device, built, *pass.program, bindings, outputLayout, plan.domain,
                   std::span(plan.output->data(), plan.output->elementCount()), budgetPerElement);
-  if (!result.error.empty()) {
-    outcome.error = result.error;
-    return outcome;
-  }
-  outcome.ran = true;
-  outcome.status = result.budgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
-  return outcome;
+  if (!result.error.empty()) return il::errorOf(result.error);
+  return result.budgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
 }
 
 }  // namespace brook::opencl

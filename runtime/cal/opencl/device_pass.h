@@ -10,18 +10,14 @@
 #include "runtime/cal/opencl/device.h"
 #include "runtime/il/bindings.h"
 #include "runtime/il/executor.h"
+#include "runtime/il/result.h"
 #include "runtime/run_plan.h"
 
 namespace brook::opencl {
 
-struct DevicePassOutcome {
-  bool ran = false;                         // false: `error` says why it could not run
-  il::RunStatus status = il::RunStatus::Ok;  // when it ran
-  std::string error;
-};
-
-// `pass.program` is set and `bindings` passed checkBindings() for it.
-DevicePassOutcome runPassOnDevice(const Device& device, CompiledPass& pass, const il::Bindings& bindings,
+// `pass.program` is set and `bindings` passed checkBindings() for it. The
+// result is how the run ended, or why it could not run at all.
+il::Result<il::RunStatus> runPassOnDevice(const Device& device, CompiledPass& pass, const il::Bindings& bindings,
                                   const BufferLayout& outputLayout, const RunPlan& plan, uint64_t budgetPerElement);
 
 }  // namespace brook::opencl

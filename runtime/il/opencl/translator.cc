@@ -340,12 +340,12 @@ uint32_t hostDefaultNaN() {
   return std::bit_cast<uint32_t>(infinity - infinity);
 }
 
-Translation translate(const Program& program, uint32_t defaultNaN, KernelInputs inputs) {
+Result<std::string> translate(const Program& program, uint32_t defaultNaN, KernelInputs inputs) {
   std::map<uint32_t, uint32_t> memo;
   if (expandedSize(program, 0, memo) > kMaxExpandedInstructions) {
-    return {{}, "its calls expand to more than " + std::to_string(kMaxExpandedInstructions) + " instructions"};
+    return errorOf("its calls expand to more than " + std::to_string(kMaxExpandedInstructions) + " instructions");
   }
-  return {KernelWriter(program, defaultNaN, inputs).write(), {}};
+  return KernelWriter(program, defaultNaN, inputs).write();
 }
 
 }  // namespace brook::il::opencl

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/il/program.h"
+#include "runtime/il/result.h"
 
 namespace brook::il::opencl {
 
@@ -46,11 +47,6 @@ inline constexpr uint32_t kBudgetExhausted = 1;
 // instructions are not translated.
 inline constexpr uint32_t kMaxExpandedInstructions = 1u << 16;
 
-struct Translation {
-  std::string source;  // empty when the program cannot be translated
-  std::string error;   // why, when source is empty
-};
-
 // Where the kernel takes v0 from and what it stores.
 enum class KernelInputs {
   // The run's domain as above: v0 from the work-item's buffer position, o0.x
@@ -65,8 +61,9 @@ enum class KernelInputs {
 
 // `defaultNaN` is the word the host's float add gives for an invalid
 // operation such as inf - inf, which the executor returns and the kernel
-// must return too.
-Translation translate(const Program& program, uint32_t defaultNaN, KernelInputs inputs = KernelInputs::Grid);
+// must return too. The result is the kernel's source, or why the program
+// cannot be translated.
+Result<std::string> translate(const Program& program, uint32_t defaultNaN, KernelInputs inputs = KernelInputs::Grid);
 
 // Index of the first cb0 word in the parameter buffer.
 inline uint32_t constantsOffset(const Program& program) {

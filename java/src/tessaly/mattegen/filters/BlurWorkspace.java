@@ -1,5 +1,7 @@
 package tessaly.mattegen.filters;
 
+import java.util.Arrays;
+
 /**
  * The scratch arrays of a frame loop, owned by the caller so that a {@link KeyFillBlur} stays
  * immutable and shareable while the frames it runs on allocate nothing.
@@ -8,7 +10,8 @@ package tessaly.mattegen.filters;
  * the first call with a new, larger size allocates, every later call of that size or smaller
  * allocates nothing. It holds at most three arrays of {@code width * height} ints (the native
  * call's {@code transposed} array, and for images that are not {@code TYPE_INT_ARGB} the
- * source and result pixels) and two of {@code width + 1} ints for the mean fill colour.
+ * source and result pixels) and, for the mean fill colour, two of {@code width + 1} ints per
+ * band of rows (one band for small frames, up to one per core for large ones).
  *
  * <p>A workspace is not thread-safe: use one per thread, or one per concurrent frame.
  * Its contents between calls mean nothing.
@@ -27,8 +30,8 @@ public final class BlurWorkspace {
     private int[] transposed = NONE;
     private int[] source = NONE;
     private int[] result = NONE;
-    private int[] lastHoleRow = NONE;
-    private int[] holesBefore = NONE;
+    private MeanFillColor.MeanBand[] meanBands = new MeanFillColor.MeanBand[0];
+    private SourcePixels.PassBand[] sourceBands = new SourcePixels.PassBand[0];
     private final long[] sums = new long[8];
     private Region whole;
 
@@ -49,7 +52,8 @@ public final class BlurWorkspace {
         int size = pixelCount(width, height);
         transposed(size);
         if (size > 0) {
-            meanScratch(width);
+            meanBands(RowBands.count(width, height, 1), width);
+            sourceBands(RowBands.count(width, height, 1));
         }
     }
 
@@ -77,16 +81,35 @@ public final class BlurWorkspace {
         return result;
     }
 
-    /** Per column, the last row near a hole; at least {@code width} long. */
-    int[] lastHoleRow(int width) {
-        meanScratch(width);
-        return lastHoleRow;
+    /**
+     * The mean fill colour's bands, at least {@code count}, each with its scratch rows (the
+     * last row near a hole per column, the holes before each column) for rows of
+     * {@code width}.
+     */
+    MeanFillColor.MeanBand[] meanBands(int count, int width) {
+        if (meanBands.length < count) {
+            MeanFillColor.MeanBand[] more = Arrays.copyOf(meanBands, count);
+            for (int b = meanBands.length; b < count; b++) {
+                more[b] = new MeanFillColor.MeanBand();
+            }
+            meanBands = more;
+        }
+        for (int b = 0; b < count; b++) {
+            meanBands[b].ensureWidth(width);
+        }
+        return meanBands;
     }
 
-    /** Per column of a row, how many hole pixels lie before it; at least {@code width + 1} long. */
-    int[] holesBefore(int width) {
-        meanScratch(width);
-        return holesBefore;
+    /** The bands of a fill's copy and restore passes, at least {@code count}. */
+    SourcePixels.PassBand[] sourceBands(int count) {
+        if (sourceBands.length < count) {
+            SourcePixels.PassBand[] more = Arrays.copyOf(sourceBands, count);
+            for (int b = sourceBands.length; b < count; b++) {
+                more[b] = new SourcePixels.PassBand();
+            }
+            sourceBands = more;
+        }
+        return sourceBands;
     }
 
     /** The whole of a {@code width} by {@code height} image, kept for the next call of that size. */
@@ -97,18 +120,9 @@ public final class BlurWorkspace {
         return whole;
     }
 
-    /** Two sets of running sums of red, green, blue and the pixel count. */
+    /** Two sets of sums of red, green, blue and the pixel count, the bands' added up. */
     long[] sums() {
         return sums;
-    }
-
-    private void meanScratch(int width) {
-        if (lastHoleRow.length < width) {
-            lastHoleRow = new int[width];
-        }
-        if (holesBefore.length < width + 1) {
-            holesBefore = new int[width + 1];
-        }
     }
 
     static int pixelCount(int width, int height) {

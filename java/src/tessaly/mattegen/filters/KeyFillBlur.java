@@ -47,6 +47,10 @@ import java.util.Optional;
  * <p>Frame loops: the methods that take a {@link BlurWorkspace} and a destination allocate
  * nothing once the workspace has grown to the frame size, so a video-like loop makes no
  * garbage. The others allocate what their Javadoc says, about one or two images' worth.
+ * On frames of a quarter of a megapixel or more, the Java-side passes (the mean fill colour,
+ * and the copies that keep the source beside a fill) run in bands of rows on the calling
+ * thread and the {@linkplain java.util.concurrent.ForkJoinPool#commonPool() common
+ * fork-join pool}, as the native call runs on every core.
  * Every method is thread-safe; the accessors allocate nothing but the copies and
  * {@link Optional} they return, and none of them throws. A method that throws an
  * {@link IllegalArgumentException} or {@link NullPointerException} has changed nothing.
@@ -245,8 +249,9 @@ public final class KeyFillBlur implements BufferedImageOp {
     }
 
     /**
-     * The fill colour a call on this image would use. Thread-safe; allocates two arrays of
-     * {@code width + 1} ints when the colour is the mean one.
+     * The fill colour a call on this image would use. Thread-safe; when the colour is the
+     * mean one, allocates two arrays of {@code width + 1} ints and, for frames large enough
+     * to be passed in bands of rows on several cores, the same again per band.
      *
      * @param argb non-premultiplied ARGB pixels in rows of {@code width}; not changed
      * @param width image width
@@ -291,8 +296,8 @@ public final class KeyFillBlur implements BufferedImageOp {
      *
      * <p>Thread-safe. Allocates the native call's
      * {@code transposed} array ({@code width * height} ints) and, with the mean fill colour,
-     * two arrays of {@code width + 1} ints; a frame loop uses
-     * {@link #blurInPlace(int[], int, int, BlurWorkspace)} instead.
+     * two arrays of {@code width + 1} ints (per band of rows, for large frames); a frame loop
+     * uses {@link #blurInPlace(int[], int, int, BlurWorkspace)} instead.
      *
      * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
      *     {@code width * height} entries
@@ -342,8 +347,8 @@ public final class KeyFillBlur implements BufferedImageOp {
      *
      * <p>Thread-safe. Allocates the result ({@code argb.length} ints), the native call's
      * {@code transposed} array ({@code width * height} ints) and, with the mean fill colour,
-     * two arrays of {@code width + 1} ints; a frame loop uses
-     * {@link #fill(int[], int[], int, int, BlurWorkspace)} instead.
+     * two arrays of {@code width + 1} ints (per band of rows, for large frames); a frame loop
+     * uses {@link #fill(int[], int[], int, int, BlurWorkspace)} instead.
      *
      * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
      *     {@code width * height} entries; not changed
@@ -363,7 +368,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         int[] out = argb.clone();
         int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
         runNative(out, workspace.transposed(size), width, height, r, fill);
-        restore(argb, out, width, r);
+        SourcePixels.restore(argb, out, width, r, radius(), workspace);
         return out;
     }
 
@@ -409,32 +414,10 @@ public final class KeyFillBlur implements BufferedImageOp {
             fill = MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, dst);
         } else {
             fill = fillColor;
-            System.arraycopy(argb, 0, dst, 0, size);
+            SourcePixels.copy(argb, dst, width, height, workspace);
         }
         runNative(dst, workspace.transposed(size), width, height, r, fill);
-        restore(argb, dst, width, r);
-    }
-
-    /**
-     * Puts back into {@code out} every pixel of {@code argb} that the native call changed but
-     * that was no hole of the region: the region's other pixels, which the call zeroed, and
-     * the transparent pixels beside it, which it gave the fill colour.
-     */
-    private void restore(int[] argb, int[] out, int width, Region r) {
-        int reach = radius();
-        int from = Math.max(0, r.left() - reach);
-        int to = (int) Math.min(width, (long) r.right() + reach);
-        for (int row = r.top(); row < r.bottom(); row++) {
-            int base = row * width;
-            System.arraycopy(argb, base + from, out, base + from, r.left() - from);
-            for (int i = base + r.left(); i < base + r.right(); i++) {
-                int p = argb[i];
-                // -1 where the source pixel was a hole, whose result is kept; else 0.
-                int hole = ((p >>> 24) - 1) >> 31;
-                out[i] = (out[i] & hole) | (p & ~hole);
-            }
-            System.arraycopy(argb, base + r.right(), out, base + r.right(), to - r.right());
-        }
+        SourcePixels.restore(argb, dst, width, r, radius(), workspace);
     }
 
     /**

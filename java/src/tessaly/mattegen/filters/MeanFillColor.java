@@ -16,8 +16,12 @@ import java.util.Objects;
  * <p>One pass over the rows counts each row's holes in a loop the JIT vectorises (and sums
  * its opaque pixels, until a pixel near a hole shows that the mean of all is not needed);
  * only rows with holes are scanned again to mark the columns near them, and only rows within
- * {@code reach} of a hole have their near pixels summed, while they are still in cache. Partly transparent pixels count neither as
- * hole nor as colour.
+ * {@code reach} of a hole have their near pixels summed, while they are still in cache.
+ * Partly transparent pixels count neither as hole nor as colour.
+ *
+ * <p>A large frame is passed in bands of rows on several cores ({@link RowBands}); each band
+ * also reads the {@code reach} rows above and below it for their holes. The sums are
+ * integers, so the bands' partial sums add up to exactly what one pass would sum.
  */
 public final class MeanFillColor {
     /**
@@ -39,7 +43,8 @@ public final class MeanFillColor {
     /**
      * The mean colour of the opaque pixels near the region's hole.
      *
-     * <p>Thread-safe; allocates two arrays of {@code width + 1} ints. A frame loop uses
+     * <p>Thread-safe; allocates two arrays of {@code width + 1} ints, per band of rows when
+     * the frame is large enough to be passed on several cores. A frame loop uses
      * {@link KeyFillBlur#fillColorFor(int[], int, int, BlurWorkspace)} instead.
      *
      * @param argb non-premultiplied ARGB pixels in rows of {@code width}, at least
@@ -72,15 +77,86 @@ public final class MeanFillColor {
      */
     static int nearHole(int[] argb, int width, int height, Region region, int reach, BlurWorkspace workspace,
             int[] copyTo) {
+        // A band also reads the reach rows above it, so it should be several times taller.
+        return nearHole(argb, width, height, region, reach, workspace, copyTo,
+                RowBands.count(width, height, 4 * reach + 16));
+    }
+
+    /** {@link #nearHole(int[], int, int, Region, int, BlurWorkspace, int[])} in {@code bands} bands. */
+    static int nearHole(int[] argb, int width, int height, Region region, int reach, BlurWorkspace workspace,
+            int[] copyTo, int bands) {
         if (width == 0 || height == 0) {
             return 0;
         }
-        return compute(argb, width, height, region, reach, workspace.lastHoleRow(width),
-                workspace.holesBefore(width), workspace.sums(), copyTo);
+        MeanBand[] tasks = workspace.meanBands(bands, width);
+        for (int b = 0; b < bands; b++) {
+            tasks[b].set(argb, width, height, region, reach, copyTo);
+        }
+        try {
+            RowBands.run(tasks, bands, 0, height);
+        } finally {
+            for (int b = 0; b < bands; b++) {
+                tasks[b].set(null, 0, 0, null, 0, null);
+            }
+        }
+        // Integer sums, so the bands' partial sums add up to exactly the one-pass sums; the
+        // mean of all pixels is complete whenever no band found a near pixel.
+        long[] total = workspace.sums();
+        java.util.Arrays.fill(total, 0);
+        for (int b = 0; b < bands; b++) {
+            for (int i = 0; i < total.length; i++) {
+                total[i] += tasks[b].sums[i];
+            }
+        }
+        return total[NEAR + COUNT] > 0 ? mean(total, NEAR) : mean(total, ALL);
     }
 
-    private static int compute(int[] argb, int width, int height, Region region, int reach, int[] lastHoleRow,
-            int[] holesBefore, long[] sums, int[] copyTo) {
+    /** One band of rows of the pass, with its own scratch rows and sums. */
+    static final class MeanBand extends RowBands.Band {
+        private static final long serialVersionUID = 1L;
+
+        final long[] sums = new long[8];
+        int[] lastHoleRow = new int[0];
+        int[] holesBefore = new int[0];
+        private int[] argb;
+        private int width;
+        private int height;
+        private Region region;
+        private int reach;
+        private int[] copyTo;
+
+        /** Gives the band room for rows of {@code width}. */
+        void ensureWidth(int width) {
+            if (lastHoleRow.length < width) {
+                lastHoleRow = new int[width];
+            }
+            if (holesBefore.length < width + 1) {
+                holesBefore = new int[width + 1];
+            }
+        }
+
+        void set(int[] argb, int width, int height, Region region, int reach, int[] copyTo) {
+            this.argb = argb;
+            this.width = width;
+            this.height = height;
+            this.region = region;
+            this.reach = reach;
+            this.copyTo = copyTo;
+        }
+
+        @Override
+        void run() {
+            sumBand(argb, width, height, region, reach, rowFrom, rowTo, lastHoleRow, holesBefore, sums, copyTo);
+        }
+    }
+
+    /**
+     * Sums the near pixels of rows {@code rowFrom..rowTo-1} into {@code sums}, and their
+     * opaque pixels until a near one is found; copies those rows into {@code copyTo} if it is
+     * not null. It reads the rows within {@code reach} above and below too, for their holes.
+     */
+    private static void sumBand(int[] argb, int width, int height, Region region, int reach, int rowFrom,
+            int rowTo, int[] lastHoleRow, int[] holesBefore, long[] sums, int[] copyTo) {
         java.util.Arrays.fill(lastHoleRow, 0, width, NO_ROW);
         java.util.Arrays.fill(sums, 0);
         int top = region.top();
@@ -91,22 +167,22 @@ public final class MeanFillColor {
         int markedFrom = width;
         int markedTo = 0;
         int lastRowWithHole = NO_ROW;
-        for (int r = 0; r < height; r++) {
-            // Read row r + reach (rows 0..reach at the start): count its holes and mark the
-            // columns near them; until a near pixel is found, also sum its opaque pixels for the
-            // mean of all, which is needed only when none is.
+        int nextRow = Math.max(0, rowFrom - reach);
+        for (int r = rowFrom; r < rowTo; r++) {
+            // Read the rows up to r + reach: count their holes and mark the columns near them;
+            // for the band's own rows, until a near pixel is found, also sum their opaque
+            // pixels for the mean of all, which is needed only when none is.
             // (In longs: an image one pixel wide may have nearly 2^31 rows.)
-            int firstNew = r == 0 ? 0 : (int) Math.min((long) r + reach, height);
             int lastNew = (int) Math.min((long) r + reach, height - 1);
-            for (int rr = firstNew; rr <= lastNew; rr++) {
+            for (int rr = nextRow; rr <= lastNew; rr++) {
                 int rowBase = rr * width;
-                if (copyTo != null) {
+                boolean inBand = rr >= rowFrom && rr < rowTo;
+                if (copyTo != null && inBand) {
                     System.arraycopy(argb, rowBase, copyTo, rowBase, width);
                 }
                 boolean inRegion = rr >= top && rr < bottom;
                 int holes;
-                if (sums[NEAR + COUNT] > 0) {
-                    // Near pixels were found, so the mean of all pixels is not needed.
+                if (!inBand || sums[NEAR + COUNT] > 0) {
                     holes = inRegion ? countHoles(argb, rowBase + left, rowBase + right) : 0;
                 } else if (inRegion) {
                     sumOpaque(argb, rowBase, rowBase + left, sums);
@@ -124,12 +200,12 @@ public final class MeanFillColor {
                 markedFrom = Math.min(markedFrom, (int) (marked >>> 32));
                 markedTo = Math.max(markedTo, (int) marked);
             }
+            nextRow = Math.max(nextRow, lastNew + 1);
             // Row r was read a few rows ago, so summing its near pixels finds it in cache.
             if (lastRowWithHole >= r - reach) {
                 sumNear(argb, r * width, markedFrom, markedTo, r - reach, lastHoleRow, sums);
             }
         }
-        return sums[NEAR + COUNT] > 0 ? mean(sums, NEAR) : mean(sums, ALL);
     }
 
     /**

@@ -40,11 +40,13 @@ public final class FrameLoopBench {
     static final class Result {
         final double msPerFrame;
         final double bytesPerFrame;
+        final double otherBytesPerFrame;
         final long collections;
 
-        Result(double msPerFrame, double bytesPerFrame, long collections) {
+        Result(double msPerFrame, double bytesPerFrame, double otherBytesPerFrame, long collections) {
             this.msPerFrame = msPerFrame;
             this.bytesPerFrame = bytesPerFrame;
+            this.otherBytesPerFrame = otherBytesPerFrame;
             this.collections = collections;
         }
     }
@@ -63,6 +65,7 @@ public final class FrameLoopBench {
         final Frame frame;
         final double[] ms = new double[REPETITIONS];
         long bytes;
+        long otherBytes;
         long collections;
 
         Form(String name, Frame frame) {
@@ -73,7 +76,8 @@ public final class FrameLoopBench {
         Result result(int frames) {
             double[] sorted = ms.clone();
             Arrays.sort(sorted);
-            return new Result(sorted[REPETITIONS / 2], bytes / (double) (REPETITIONS * frames), collections);
+            double batches = REPETITIONS * frames;
+            return new Result(sorted[REPETITIONS / 2], bytes / batches, otherBytes / batches, collections);
         }
     }
 
@@ -89,9 +93,15 @@ public final class FrameLoopBench {
             }
         }
         long thread = Thread.currentThread().getId();
+        // The other threads, among them the fork-join pool's workers that run bands of rows;
+        // the lists are made before each batch starts so that they fall outside it.
+        long[] others = Arrays.stream(THREADS.getAllThreadIds()).filter(id -> id != thread).toArray();
+        long[] othersBefore = new long[others.length];
         for (int rep = 0; rep < REPETITIONS; rep++) {
             for (Form f : forms) {
                 long gcBefore = collections();
+                long[] before = THREADS.getThreadAllocatedBytes(others);
+                System.arraycopy(before, 0, othersBefore, 0, others.length);
                 long bytesBefore = THREADS.getThreadAllocatedBytes(thread);
                 long start = System.nanoTime();
                 for (int i = 0; i < frames; i++) {
@@ -99,6 +109,12 @@ public final class FrameLoopBench {
                 }
                 f.ms[rep] = (System.nanoTime() - start) / 1e6 / frames;
                 f.bytes += THREADS.getThreadAllocatedBytes(thread) - bytesBefore;
+                long[] after = THREADS.getThreadAllocatedBytes(others);
+                for (int t = 0; t < others.length; t++) {
+                    if (after[t] >= 0 && othersBefore[t] >= 0) {
+                        f.otherBytes += after[t] - othersBefore[t];
+                    }
+                }
                 f.collections += collections() - gcBefore;
             }
         }
@@ -172,8 +188,8 @@ public final class FrameLoopBench {
     }
 
     static void row(List<String> table, String size, String call, Result r, Result nativeCall) {
-        table.add(String.format("| %s | %s | %.2f | %.2fx | %,.0f | %d |", size, call, r.msPerFrame,
-                r.msPerFrame / nativeCall.msPerFrame, r.bytesPerFrame, r.collections));
+        table.add(String.format("| %s | %s | %.2f | %.2fx | %,.1f | %,.1f | %d |", size, call, r.msPerFrame,
+                r.msPerFrame / nativeCall.msPerFrame, r.bytesPerFrame, r.otherBytesPerFrame, r.collections));
     }
 
     /** One large image, int[] path against the image path, each run a few times. */
@@ -198,15 +214,15 @@ public final class FrameLoopBench {
         Arrays.sort(images);
         double a = arrays[1];
         double i = images[1];
-        table.add(String.format("| 8192x8192 | fill(int[]), allocating, default fill | %.0f | | | |", a));
+        table.add(String.format("| 8192x8192 | fill(int[]), allocating, default fill | %.0f | | | | |", a));
         table.add(String.format("| 8192x8192 | fill(image), TYPE_INT_ARGB, allocating, default fill | %.0f | %.2fx"
                 + " the int[] path | | |", i, i / a));
     }
 
     public static void main(String[] args) {
         List<String> table = new ArrayList<>();
-        table.add("| frame | call | ms per frame | / native | bytes allocated per frame | GCs |");
-        table.add("|---|---|---:|---:|---:|---:|");
+        table.add("| frame | call | ms per frame | / native | bytes allocated per frame | other threads' | GCs |");
+        table.add("|---|---|---:|---:|---:|---:|---:|");
         if (Arrays.asList(args).contains("--large")) {
             // In a JVM of its own, so that the frame loops leave no fragments in the heap.
             largeImage(table);

@@ -93,6 +93,69 @@ class FrameLoopTest {
         assertTrue(used <= loopOnly + 1024, "50 frames allocated " + used + " bytes, the loop alone " + loopOnly);
     }
 
+    /** A frame large enough that the passes run in bands of rows side by side. */
+    private static final int LARGE_WIDTH = 640;
+    private static final int LARGE_HEIGHT = 480;
+
+    @Test
+    void aLargeFrameKeepsEveryPixelButTheRegionsHoles() {
+        int w = LARGE_WIDTH;
+        int h = LARGE_HEIGHT;
+        assertTrue((long) w * h >= RowBands.PARALLEL_PIXELS);
+        int[] frame = ReferenceBlur.keyedImage(w, h, 77);
+        BlurWorkspace workspace = new BlurWorkspace();
+        KeyFillBlur mean = KeyFillBlur.builder().radius(7).build();
+        KeyFillBlur fixed = KeyFillBlur.builder().radius(3).fillColor(0x00445566).build();
+        for (KeyFillBlur blur : new KeyFillBlur[] {mean, fixed, mean.withRegion(13, 5, 461, 600),
+                fixed.withRegion(0, 200, 300, 640)}) {
+            Region r = blur.region().orElse(Region.whole(w, h));
+            int[] layer = frame.clone();
+            blur.blurInPlace(layer, w, h, workspace);
+            int[] expected = frame.clone();
+            for (int y = r.top(); y < r.bottom(); y++) {
+                for (int x = r.left(); x < r.right(); x++) {
+                    int i = y * w + x;
+                    if ((frame[i] >>> 24) == 0) {
+                        expected[i] = layer[i];
+                    }
+                }
+            }
+            int[] dst = new int[w * h];
+            blur.fill(frame, dst, w, h, workspace);
+            assertArrayEquals(expected, dst, blur + ": fill into dst");
+            assertArrayEquals(expected, blur.fill(frame, w, h), blur + ": allocating fill");
+        }
+    }
+
+    @Test
+    void aLargeFramesBandsAllocateNothingOnceWarm() {
+        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
+        int w = LARGE_WIDTH;
+        int h = LARGE_HEIGHT;
+        int[] frame = ReferenceBlur.keyedImage(w, h, 5);
+        int[] pixels = new int[w * h];
+        int[] dst = new int[w * h];
+        BlurWorkspace workspace = new BlurWorkspace(w, h);
+        KeyFillBlur mean = KeyFillBlur.builder().radius(5).build();
+        KeyFillBlur fixed = mean.toBuilder().fillColor(0x00102030).build();
+        Runnable frameLoop = () -> {
+            System.arraycopy(frame, 0, pixels, 0, pixels.length);
+            mean.blurInPlace(pixels, w, h, workspace);
+            mean.fill(frame, dst, w, h, workspace);
+            fixed.fill(frame, dst, w, h, workspace);
+        };
+        for (int i = 0; i < 5; i++) {
+            frameLoop.run();
+        }
+        long thread = Thread.currentThread().getId();
+        long before = threads.getThreadAllocatedBytes(thread);
+        for (int i = 0; i < 20; i++) {
+            frameLoop.run();
+        }
+        long used = threads.getThreadAllocatedBytes(thread) - before;
+        assertTrue(used <= 1024, "20 frames allocated " + used + " bytes");
+    }
+
     @Test
     void settingsAreValuesThatRegionsAndBuildersVary() {
         KeyFillBlur base = KeyFillBlur.builder().radius(6).mix(900).build();

@@ -1,5 +1,6 @@
 package tessaly.mattegen.filters;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
@@ -67,6 +68,51 @@ class MeanFillColorTest {
                         reach), name);
                 assertEquals(java.util.Arrays.hashCode(before), java.util.Arrays.hashCode(image), "not changed");
             }
+        }
+    }
+
+    @Test
+    void bandsOfRowsAddUpToTheOnePassColourAndCopyTheirRows() {
+        // Bands thinner than the reach, more bands than rows, and regions that start or end
+        // inside a band; with a feather wider than the reach some bands find no near pixel.
+        Random random = new Random(1515);
+        int[][] sizes = {{7, 5}, {33, 21}, {300, 9}, {9, 300}, {520, 40}};
+        BlurWorkspace workspace = new BlurWorkspace();
+        for (int[] size : sizes) {
+            int w = size[0];
+            int h = size[1];
+            for (int trial = 0; trial < 10; trial++) {
+                int feather = random.nextInt(4);
+                int[] image = blobs(w, h, 1 + random.nextInt(3), feather, random);
+                int top = random.nextInt(h + 1);
+                int bottom = top + random.nextInt(h - top + 1);
+                int left = random.nextInt(w + 1);
+                int right = left + random.nextInt(w - left + 1);
+                int reach = random.nextInt(8);
+                int bands = 2 + random.nextInt(7);
+                int expected = ReferenceMeanColor.nearHole(image, w, h, top, left, bottom, right, reach);
+                int[] copy = new int[w * h + 1];
+                copy[w * h] = 0x5A5A5A5A;
+                String name = String.format("%dx%d, region %d,%d,%d,%d, reach %d, feather %d, %d bands", w, h, top,
+                        left, bottom, right, reach, feather, bands);
+                assertEquals(expected, MeanFillColor.nearHole(image, w, h, Region.of(top, left, bottom, right), reach,
+                        workspace, copy, bands), name);
+                assertArrayEquals(image, java.util.Arrays.copyOf(copy, w * h), name + ": copied rows");
+                assertEquals(0x5A5A5A5A, copy[w * h], name + ": past the image");
+            }
+        }
+    }
+
+    @Test
+    void aFrameLargeEnoughForBandsGivesTheModelsColour() {
+        int w = 640;
+        int h = 480;
+        int[] frame = tessaly.mattegen.tools.SampleImage.argb(w, h);
+        // The sample's soft edge is wider than a small reach (the fallback) and narrower than
+        // a large one.
+        for (int reach : new int[] {2, 12}) {
+            assertEquals(ReferenceMeanColor.nearHole(frame, w, h, 0, 0, h, w, reach),
+                    MeanFillColor.nearHole(frame, w, h, Region.whole(w, h), reach), "reach " + reach);
         }
     }
 

@@ -11,7 +11,8 @@ import java.util.Arrays;
  * allocates nothing. It holds at most three arrays of {@code width * height} ints (the native
  * call's {@code transposed} array, and for images that are not {@code TYPE_INT_ARGB} the
  * source and result pixels) and, for the mean fill colour, two of {@code width + 1} ints per
- * band of rows (one band for small frames, up to one per core for large ones).
+ * band of rows (one band for small frames, up to one per core for large ones). The bands
+ * themselves, reusable fork-join tasks, are kept here too.
  *
  * <p>A workspace is not thread-safe: use one per thread, or one per concurrent frame.
  * Its contents between calls mean nothing.

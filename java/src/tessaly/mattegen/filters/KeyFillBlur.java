@@ -50,7 +50,10 @@ import java.util.Optional;
  * On frames of a quarter of a megapixel or more, the Java-side passes (the mean fill colour,
  * and the copies that keep the source beside a fill) run in bands of rows on the calling
  * thread and the {@linkplain java.util.concurrent.ForkJoinPool#commonPool() common
- * fork-join pool}, as the native call runs on every core.
+ * fork-join pool}, as the native call runs on every core. The one allocation this can add:
+ * when the pool starts a thread to take a band (at most once per pool thread, or again after
+ * the pool retired one that was idle for a long time), the calling thread allocates that
+ * thread's objects, under a kilobyte (280 to 928 bytes measured).
  * Every method is thread-safe; the accessors allocate nothing but the copies and
  * {@link Optional} they return, and none of them throws. A method that throws an
  * {@link IllegalArgumentException} or {@link NullPointerException} has changed nothing.

@@ -147,13 +147,28 @@ class FrameLoopTest {
         for (int i = 0; i < 5; i++) {
             frameLoop.run();
         }
+        // A fork that finds no idle pool thread may make the pool start one, whose objects the
+        // forking thread allocates; that happens at most once per pool thread, so a window in
+        // which the pool kept its size has to show no allocation at all.
         long thread = Thread.currentThread().getId();
-        long before = threads.getThreadAllocatedBytes(thread);
-        for (int i = 0; i < 20; i++) {
-            frameLoop.run();
+        java.util.concurrent.ForkJoinPool pool = java.util.concurrent.ForkJoinPool.commonPool();
+        StringBuilder windows = new StringBuilder();
+        for (int window = 0; window < 6; window++) {
+            int poolBefore = pool.getPoolSize();
+            long before = threads.getThreadAllocatedBytes(thread);
+            for (int i = 0; i < 10; i++) {
+                frameLoop.run();
+            }
+            long used = threads.getThreadAllocatedBytes(thread) - before;
+            int poolAfter = pool.getPoolSize();
+            if (poolAfter == poolBefore) {
+                assertTrue(used <= 256, "10 frames allocated " + used + " bytes; pool threads " + poolBefore);
+                return;
+            }
+            windows.append(String.format(" %d bytes while the pool grew from %d to %d threads;", used, poolBefore,
+                    poolAfter));
         }
-        long used = threads.getThreadAllocatedBytes(thread) - before;
-        assertTrue(used <= 1024, "20 frames allocated " + used + " bytes");
+        throw new AssertionError("the pool grew in every window:" + windows);
     }
 
     @Test

@@ -23,6 +23,20 @@ namespace {
 
 using testsupport::BlurCase;
 
+// Under the thread sanitizer every memory access is checked, which makes a
+// call tens of times slower. It finds a race from the order of accesses, not
+// from how often they happen to collide, so a few calls per thread suffice
+// there; the plain build makes many, to catch a wrong word by chance too.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kCallsPerThread = 6;
+constexpr int kLargeCallsPerThread = 1;
+constexpr unsigned kLargeCallersBeyondCores = 0;
+#else
+constexpr int kCallsPerThread = 40;
+constexpr int kLargeCallsPerThread = 3;
+constexpr unsigned kLargeCallersBeyondCores = 2;
+#endif
+
 struct Case {
   BlurCase input;
   std::vector<int32_t> expected;  // the image after the call, from the model
@@ -101,7 +115,6 @@ class ConcurrentCalls : public ::testing::Test {
 TEST_F(ConcurrentCalls, EveryCallGivesItsOwnResultWhileTheBackendKeepsChanging) {
   const std::vector<Case> cases = mixedCases();
   constexpr int kThreads = 12;
-  constexpr int kCallsPerThread = 40;
 
   // The threads start together on the "cal" backend, so that the first calls
   // of the process race to make the kernel objects and the pass programs.
@@ -151,14 +164,14 @@ TEST_F(ConcurrentCalls, EveryCallGivesItsOwnResultWhileTheBackendKeepsChanging) 
 // Large calls that all go to the worker pool at once, from more threads than
 // there are cores: none waits for another to finish its run, and all agree.
 TEST_F(ConcurrentCalls, LargeCallsShareTheWorkerPool) {
-  const unsigned threads = std::max(4u, std::thread::hardware_concurrency() + 2);
+  const unsigned threads = std::max(4u, std::thread::hardware_concurrency() + kLargeCallersBeyondCores);
   Case big{makeCase(640, 480, 10, 5), {}, 0};
   big.expected = testsupport::referenceBlur(big.input).pixels;
   std::atomic<int> wrong{0};
   std::vector<std::thread> callers;
   for (unsigned t = 0; t < threads; ++t) {
     callers.emplace_back([&] {
-      for (int i = 0; i < 3; ++i) wrong += callMatches(big) ? 0 : 1;
+      for (int i = 0; i < kLargeCallsPerThread; ++i) wrong += callMatches(big) ? 0 : 1;
     });
   }
   for (std::thread& c : callers) c.join();

@@ -4,8 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -16,6 +14,7 @@ import java.util.concurrent.Future;
 import org.junit.jupiter.api.Test;
 import tessaly.mattegen.filters.SingleSource765KeyFilter;
 import tessaly.mattegen.testing.ReferenceBlur;
+import tessaly.mattegen.testing.ResidentMemory;
 import tessaly.mattegen.testing.RuntimeFaults;
 
 /**
@@ -31,15 +30,6 @@ class ConcurrentCallsTest {
     private static final int DEFAULT_ROW_LENGTH = 8192;
 
     private final SingleSource765KeyFilter filter = new SingleSource765KeyFilter();
-
-    private static long residentKib() throws IOException {
-        for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
-            if (line.startsWith("VmRSS:")) {
-                return Long.parseLong(line.replaceAll("[^0-9]", ""));
-            }
-        }
-        throw new IOException("no VmRSS in /proc/self/status");
-    }
 
     /**
      * One call; null when it matches the model, else what went wrong. Most images
@@ -130,13 +120,13 @@ class ConcurrentCallsTest {
             useSetting(0);
             long streamsBefore = RuntimeFaults.liveStreams();
             System.gc();
-            long before = residentKib();
+            long before = ResidentMemory.kib();
 
             List<String> wrong = onEveryThread(pool, threads, calls, 0, true);
 
             useSetting(0);
             System.gc();
-            long after = residentKib();
+            long after = ResidentMemory.kib();
             System.out.printf("concurrent: %d threads x %d calls; resident %d KiB -> %d KiB (%+d KiB)%n", threads,
                     calls, before, after, after - before);
             assertEquals(List.of(), wrong.subList(0, Math.min(wrong.size(), 10)), wrong.size() + " calls wrong");

@@ -4,8 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Random;
@@ -15,6 +13,7 @@ import java.util.concurrent.Future;
 import org.junit.jupiter.api.Test;
 import tessaly.mattegen.filters.SingleSource765KeyFilter;
 import tessaly.mattegen.testing.ReferenceBlur;
+import tessaly.mattegen.testing.ResidentMemory;
 
 /**
  * Many calls in a row and from several threads at once: every result correct, and
@@ -25,15 +24,6 @@ class SoakTest {
     private static final long ALLOWED_GROWTH_KIB = 8 * 1024;
 
     private final SingleSource765KeyFilter filter = new SingleSource765KeyFilter();
-
-    private static long residentKib() throws IOException {
-        for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
-            if (line.startsWith("VmRSS:")) {
-                return Long.parseLong(line.replaceAll("[^0-9]", ""));
-            }
-        }
-        throw new IOException("no VmRSS in /proc/self/status");
-    }
 
     /** One call on an image of the seed's size; true when it matches the model. */
     private boolean oneCall(long seed) {
@@ -82,7 +72,7 @@ class SoakTest {
             assertTrue(w.get());
         }
         System.gc();
-        long before = residentKib();
+        long before = ResidentMemory.kib();
 
         for (int i = 0; i < sequential; i++) {
             assertTrue(oneCall(i), "sequential call " + i);
@@ -106,7 +96,7 @@ class SoakTest {
             pool.shutdownNow();
         }
         System.gc();
-        long after = residentKib();
+        long after = ResidentMemory.kib();
         System.out.printf("soak: %d sequential + %d x %d concurrent calls; resident %d KiB -> %d KiB (%+d KiB)%n",
                 sequential, threads, perThread, before, after, after - before);
         if (Boolean.parseBoolean(System.getProperty("soak.checkResident", "true"))) {

@@ -5,7 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import java.util.Random;
 import java.util.concurrent.ExecutorService;
@@ -42,20 +41,7 @@ class ConcurrentCallsTest {
         int width = seed < 0 ? 500 : large ? 300 + random.nextInt(200) : 1 + random.nextInt(160);
         int height = seed < 0 ? 330 : large ? 230 + random.nextInt(100) : 1 + random.nextInt(120);
         int radius = random.nextInt(10) == 0 && !large ? 100 : random.nextInt(26);
-        int[] weights = ReferenceBlur.bellWeights(radius);
-        int[] pixels = ReferenceBlur.keyedImage(width, height, seed);
-        int[] transposed = new int[width * height];
-        int top = random.nextInt(height);
-        int left = random.nextInt(width);
-        int bottom = top + random.nextInt(height - top + 1);
-        int right = left + random.nextInt(width - left + 1);
-        int fill = random.nextInt() & 0x00FFFFFF;
-        int mix = random.nextInt(1001);
-        int[] expected = ReferenceBlur.blur(radius, weights, pixels, transposed, width, height, top, left, bottom,
-                right, fill, mix);
-        filter.atiGaussianBlur(radius, weights, pixels, transposed, width, height, top, left, bottom, right, fill,
-                mix, 0, 0, 0, 0);
-        return Arrays.equals(expected, pixels) ? null
+        return ReferenceBlur.randomCallMatches(filter, random, width, height, radius, seed) ? null
                 : "seed " + seed + ": " + width + "x" + height + " radius " + radius + " differs from the model";
     }
 

@@ -31,20 +31,7 @@ class SoakTest {
         int width = 1 + random.nextInt(160);
         int height = 1 + random.nextInt(120);
         int radius = random.nextInt(12);
-        int[] weights = ReferenceBlur.bellWeights(radius);
-        int[] pixels = ReferenceBlur.keyedImage(width, height, seed);
-        int[] transposed = new int[width * height];
-        int top = random.nextInt(height);
-        int left = random.nextInt(width);
-        int bottom = top + random.nextInt(height - top + 1);
-        int right = left + random.nextInt(width - left + 1);
-        int fill = random.nextInt() & 0x00FFFFFF;
-        int mix = random.nextInt(1001);
-        int[] expected = ReferenceBlur.blur(radius, weights, pixels, transposed, width, height, top, left, bottom,
-                right, fill, mix);
-        filter.atiGaussianBlur(radius, weights, pixels, transposed, width, height, top, left, bottom, right, fill,
-                mix, 0, 0, 0, 0);
-        return java.util.Arrays.equals(expected, pixels);
+        return ReferenceBlur.randomCallMatches(filter, random, width, height, radius, seed);
     }
 
     @Test

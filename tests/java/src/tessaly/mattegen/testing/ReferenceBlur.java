@@ -1,5 +1,9 @@
 package tessaly.mattegen.testing;
 
+import java.util.Arrays;
+import java.util.Random;
+import tessaly.mattegen.filters.SingleSource765KeyFilter;
+
 /**
  * A plain Java model of one blur call, written from the description of the filter
  * and independent of the native code. It assumes every window's weights sum to a
@@ -92,5 +96,28 @@ public final class ReferenceBlur {
             w[k + radius] = 1 + (int) Math.round(1000.0 * Math.exp(-k * k / (2 * sigma * sigma)));
         }
         return w;
+    }
+
+    /**
+     * One native call on a keyed image of the given size, with bell weights and a region,
+     * fill colour and mix drawn from {@code random}; true when it leaves the image as the
+     * model does.
+     */
+    public static boolean randomCallMatches(SingleSource765KeyFilter filter, Random random, int width,
+            int height, int radius, long seed) {
+        int[] weights = bellWeights(radius);
+        int[] pixels = keyedImage(width, height, seed);
+        int[] transposed = new int[width * height];
+        int top = random.nextInt(height);
+        int left = random.nextInt(width);
+        int bottom = top + random.nextInt(height - top + 1);
+        int right = left + random.nextInt(width - left + 1);
+        int fill = random.nextInt() & 0x00FFFFFF;
+        int mix = random.nextInt(1001);
+        int[] expected = blur(radius, weights, pixels, transposed, width, height, top, left, bottom, right, fill,
+                mix);
+        filter.atiGaussianBlur(radius, weights, pixels, transposed, width, height, top, left, bottom, right, fill,
+                mix, 0, 0, 0, 0);
+        return Arrays.equals(expected, pixels);
     }
 }

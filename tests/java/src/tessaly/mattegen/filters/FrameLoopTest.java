@@ -144,7 +144,9 @@ class FrameLoopTest {
             mean.fill(frame, dst, w, h, workspace);
             fixed.fill(frame, dst, w, h, workspace);
         };
-        for (int i = 0; i < 5; i++) {
+        // Warm as the small-frame test does: on a busy machine the JIT takes dozens of frames to
+        // compile the loop's methods, and until then it may allocate what compiled code does not.
+        for (int i = 0; i < 50; i++) {
             frameLoop.run();
         }
         // A fork that finds no idle pool thread may make the pool start one, whose objects the

@@ -86,8 +86,9 @@ class NativeEngine final : public Engine {
 // all elements in one run.
 class OpenClProgram final : public PreparedProgram {
  public:
-  OpenClProgram(const brook::opencl::Device& device, const brook::opencl::BuiltProgram& built, const Program& program)
-      : device_(device), built_(built), program_(program) {}
+  OpenClProgram(const brook::opencl::Device& device, const brook::opencl::BuiltProgram& built, const Program& program,
+                opencl::KernelForm form)
+      : device_(device), built_(built), program_(program), form_(form) {}
 
   EngineRun run(const Bindings& bindings, std::span<const float> vx, std::span<const float> vy,
                 uint64_t budget) const override {
@@ -105,7 +106,7 @@ class OpenClProgram final : public PreparedProgram {
     layout.rows = layout.bufferRows = 1;
     const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
         device_, built_, program_, bindings, layout, RunDomain{0, 0, static_cast<uint32_t>(n), 1}, out, budget,
-        positions);
+        form_, positions);
     if (!result.error.empty()) {
       ADD_FAILURE() << "the OpenCL run failed: " << result.error;
       return outcome;
@@ -120,23 +121,27 @@ class OpenClProgram final : public PreparedProgram {
   const brook::opencl::Device& device_;
   const brook::opencl::BuiltProgram& built_;
   Program program_;
+  opencl::KernelForm form_;
 };
 
 class OpenClEngine final : public Engine {
  public:
-  explicit OpenClEngine(const brook::opencl::Device& device) : device_(device) {}
-  std::string name() const override { return "OpenCL"; }
+  OpenClEngine(const brook::opencl::Device& device, opencl::KernelForm form) : device_(device), form_(form) {}
+  std::string name() const override {
+    return form_ == opencl::KernelForm::Element ? "OpenCL elements" : "OpenCL lane groups";
+  }
   Result<std::unique_ptr<PreparedProgram>> prepare(const Program& program) const override {
     const Result<std::string> translation =
-        opencl::translate(program, opencl::hostDefaultNaN(), opencl::KernelInputs::Positions);
+        opencl::translate(program, opencl::hostDefaultNaN(), form_, opencl::KernelInputs::Positions);
     if (!translation.ok()) return translation.error();
     const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(device_, translation.value());
     if (!built.program) return errorOf(built.error);
-    return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, built, program));
+    return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, built, program, form_));
   }
 
  private:
   const brook::opencl::Device& device_;
+  opencl::KernelForm form_;
 };
 
 }  // namespace
@@ -151,7 +156,11 @@ std::vector<std::unique_ptr<Engine>> engines() {
   // tests of that build still run pocl, in processes of their own).
 #ifndef __SANITIZE_ADDRESS__
   const brook::opencl::DeviceResult& device = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
-  if (device.device != nullptr) all.push_back(std::make_unique<OpenClEngine>(*device.device));
+  if (device.device != nullptr) {
+    // Both forms, whatever the device's own: a CPU device runs either.
+    all.push_back(std::make_unique<OpenClEngine>(*device.device, opencl::KernelForm::Element));
+    all.push_back(std::make_unique<OpenClEngine>(*device.device, opencl::KernelForm::LaneGroup));
+  }
 #endif
   return all;
 }

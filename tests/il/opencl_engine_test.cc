@@ -38,7 +38,7 @@ std::string hex(uint32_t word) {
 
 bool isNaN(uint32_t word) { return (word & 0x7FFFFFFFu) > 0x7F800000u; }
 
-class OpenClEngine : public ::testing::Test {
+class OpenClEngine : public ::testing::TestWithParam<il::opencl::KernelForm> {
  protected:
   void SetUp() override {
     const brook::opencl::DeviceResult& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
@@ -57,14 +57,16 @@ class OpenClEngine : public ::testing::Test {
     layout.rows = layout.bufferRows = height;
     outcome.words.assign(size_t{width} * height, kUnwritten);
     const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(*device_, built, program, bindings, layout,
-                                                               RunDomain{0, 0, width, height}, outcome.words, budget);
+                                                               RunDomain{0, 0, width, height}, outcome.words, budget,
+                                                               GetParam());
     EXPECT_EQ(result.error, "");
     outcome.status = result.budgetExceeded ? RunStatus::BudgetExceeded : RunStatus::Ok;
     return outcome;
   }
 
   const brook::opencl::BuiltProgram& build(const Program& program) {
-    const il::Result<std::string> translation = il::opencl::translate(program, il::opencl::hostDefaultNaN());
+    const il::Result<std::string> translation =
+        il::opencl::translate(program, il::opencl::hostDefaultNaN(), GetParam());
     EXPECT_TRUE(translation.ok()) << translation.error().message();
     // An untranslated program goes on as an empty source, which cannot build.
     const std::string source = translation.ok() ? translation.value() : std::string();
@@ -118,7 +120,7 @@ bool expectAgreement(const GridOutcome& expected, const GridOutcome& actual, con
 // swapped; cb0[0].x picks the opcode and cb0[0].y the variant, so one
 // build serves the whole table. With two NaN operands a float add or mul
 // may return either, made quiet.
-TEST_F(OpenClEngine, AgreesOnEveryAluOpcodeOverAwkwardOperands) {
+TEST_P(OpenClEngine, AgreesOnEveryAluOpcodeOverAwkwardOperands) {
   constexpr uint32_t kWords = std::size(kAwkwardWords);
   std::vector<uint32_t> row(std::begin(kAwkwardWords), std::end(kAwkwardWords));
   const std::vector<Resource> resources = {{row.data(), kWords, 1, kWords}, {row.data(), kWords, 1, kWords}};
@@ -175,7 +177,7 @@ TEST_F(OpenClEngine, AgreesOnEveryAluOpcodeOverAwkwardOperands) {
   }
 }
 
-TEST_F(OpenClEngine, AgreesOnTheSharedAndThePassPrograms) {
+TEST_P(OpenClEngine, AgreesOnTheSharedAndThePassPrograms) {
   std::vector<NamedProgram> programs = testPrograms();
   for (const NamedProgram& p : passPrograms()) programs.push_back(p);
   for (const NamedProgram& p : programs) {
@@ -197,7 +199,7 @@ TEST_F(OpenClEngine, AgreesOnTheSharedAndThePassPrograms) {
 // The compiler tests' generator: divergent branches, loops bounded by data
 // or only by the budget, breaks and chains of calls. Some programs run out
 // of instructions on some element, which the device must report too.
-TEST_F(OpenClEngine, AgreesOnRandomStructuredPrograms) {
+TEST_P(OpenClEngine, AgreesOnRandomStructuredPrograms) {
   int exhausted = 0;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const std::string text = ProgramGenerator(seed).generate();
@@ -219,7 +221,7 @@ TEST_F(OpenClEngine, AgreesOnRandomStructuredPrograms) {
 // The smallest budget the executor accepts for a grid is accepted on the
 // device and one less is not, so instructions are counted exactly as the
 // executor counts them.
-TEST_F(OpenClEngine, BudgetBoundaryIsTheExecutors) {
+TEST_P(OpenClEngine, BudgetBoundaryIsTheExecutors) {
   std::vector<NamedProgram> programs = passPrograms();
   std::vector<std::string> generated;
   for (uint32_t seed = 200; seed < 215; ++seed) generated.push_back(ProgramGenerator(seed).generate());
@@ -249,9 +251,58 @@ TEST_F(OpenClEngine, BudgetBoundaryIsTheExecutors) {
   EXPECT_GT(checked, 10);
 }
 
+// Lanes of one group that part ways: a word written for some lanes must stay
+// as it was for the others where they read it later. Each program splits
+// the rows of a column (one lane group) by parity or by a count.
+TEST_P(OpenClEngine, LanesKeepWhatTheyReadLaterAcrossDivergence) {
+  const std::string declarations =
+      "dcl_literal l0, 0, 0, 0, 0\ndcl_literal l1, 1, 1, 1, 1\ndcl_literal l2, 5, 5, 5, 5\n"
+      "dcl_literal l3, 7, 7, 7, 7\ndcl_input_position_interp(linear_noperspective) v0.xy__\n"
+      "dcl_output_usage(generic) o0.xyzw\n";
+  const std::string oddRows = "ftoi r0.x, v0.y\nand r1.x, r0.x, l1.x\n";
+  struct Case {
+    std::string name, main, functions;
+  };
+  const Case cases[] = {
+      // The else-branch reads what the then-branch overwrites for its lanes.
+      {"read in the else", oddRows +
+                               "mov r2.x, l2.x\n"
+                               "if_logicalnz r1.x\n  mov r2.x, l3.x\n  mov r3.x, r2.x\nelse\n  mov r3.x, r2.x\nendif\n"
+                               "mov o0.x, r3.x\n",
+       ""},
+      // Lanes that left the loop early read the value of their last round.
+      {"read after leaving a loop",
+       "ftoi r0.x, v0.y\nmov r1.x, l0.x\n"
+       "whileloop\n  ige r2.x, r1.x, r0.x\n  break_logicalnz r2.x\n"
+       "  mov r3.x, r1.x\n  iadd r1.x, r1.x, l1.x\nendloop\n"
+       "mov o0.x, r3.x\n",
+       ""},
+      // The only path to the read leaves a loop through its break.
+      {"read through a break", oddRows +
+                                   "mov r4.x, l2.x\n"
+                                   "if_logicalnz r1.x\n  mov r4.x, l3.x\nendif\n"
+                                   "whileloop\n  break_logicalz l0.x\nendloop\n"
+                                   "mov o0.x, r4.x\n",
+       ""},
+      // A call's argument is overwritten in one branch and read by the callee
+      // in the other.
+      {"read by a call in the other branch", oddRows +
+                                                 "mov r5.x, l2.x\n"
+                                                 "if_logicalz r1.x\n  mov r5.x, l3.x\nelse\n  call 1\nendif\n"
+                                                 "iadd o0.x, r5.x, r6.x\n",
+       "func 1\nmov r6.x, r5.x\nret\n"},
+  };
+  for (const Case& c : cases) {
+    const Program program = assembleOrFail(programText(declarations, c.main, c.functions));
+    if (program.code.empty()) continue;
+    expectAgreement(onExecutor(program, Bindings{}, 2, 16, 10'000), onDevice(program, Bindings{}, 2, 16, 10'000),
+                    c.name);
+  }
+}
+
 // An element that never leaves its loop stops at the budget and raises the
 // flag, while the others finish; a budget beyond 32 bits is honoured.
-TEST_F(OpenClEngine, AnEndlessLoopEndsAtTheBudget) {
+TEST_P(OpenClEngine, AnEndlessLoopEndsAtTheBudget) {
   const Program program = assembleOrFail(programText(
       "dcl_literal l0, 0, 0, 0, 0\ndcl_literal l1, 1, 1, 1, 1\n"
       "dcl_input_position_interp(linear_noperspective) v0.xy__\ndcl_output_usage(generic) o0.xyzw\n",
@@ -266,6 +317,13 @@ TEST_F(OpenClEngine, AnEndlessLoopEndsAtTheBudget) {
   EXPECT_EQ(onDevice(program, Bindings{}, 16, 2, (uint64_t{1} << 32) + 5).status, RunStatus::BudgetExceeded);
 }
 
+// Both forms on the same device: a CPU device runs either.
+INSTANTIATE_TEST_SUITE_P(BothForms, OpenClEngine,
+                         ::testing::Values(il::opencl::KernelForm::Element, il::opencl::KernelForm::LaneGroup),
+                         [](const ::testing::TestParamInfo<il::opencl::KernelForm>& form) {
+                           return form.param == il::opencl::KernelForm::Element ? "Elements" : "LaneGroups";
+                         });
+
 // What the translation writes for a small program: readable code with the
 // IL line of each statement, the executor's budget accounting, and the
 // guarded division.
@@ -274,7 +332,8 @@ TEST(OpenClTranslation, WritesReadableStructuredCode) {
       "dcl_literal l1, 1, 1, 1, 1\ndcl_input_position_interp(linear_noperspective) v0.xy__\n"
       "dcl_output_usage(generic) o0.xyzw\n",
       "ftoi r0.x, v0.x\nif_logicalnz r0.x\nudiv r1.x, l1.x, r0.x\nelse\nmov r1.x, -l1.x\nendif\nmov o0.x, r1.x\n"));
-  const il::Result<std::string> translation = il::opencl::translate(program, 0xFFC00000u);
+  const il::Result<std::string> translation =
+      il::opencl::translate(program, 0xFFC00000u, il::opencl::KernelForm::Element);
   ASSERT_TRUE(translation.ok()) << translation.error().message();
   const std::string& source = translation.value();
   const auto body = source.substr(source.find("ulong n = 0;"));

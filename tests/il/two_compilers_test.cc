@@ -58,7 +58,8 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   EXPECT_NE(found.device, nullptr) << found.why;
   std::vector<uint32_t> words(size_t{kWidth} * kHeight);
   if (found.device == nullptr) return words;
-  const il::Result<std::string> translation = il::opencl::translate(p.program, il::opencl::hostDefaultNaN());
+  const il::Result<std::string> translation = 
+      il::opencl::translate(p.program, il::opencl::hostDefaultNaN(), found.device->form);
   EXPECT_TRUE(translation.ok()) << translation.error().message();
   if (!translation.ok()) return words;
   const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*found.device, translation.value());
@@ -69,7 +70,7 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   layout.rows = layout.bufferRows = kHeight;
   const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
       *found.device, built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
-      kDefaultInstructionBudget);
+      kDefaultInstructionBudget, found.device->form);
   EXPECT_EQ(result.error, "");
   EXPECT_FALSE(result.budgetExceeded);
   return words;

@@ -43,6 +43,17 @@ std::string unsuitability(const ClApi& api, cl_device_id device) {
   return {};
 }
 
+// GPUs run work-items as the lanes of their SIMD units; CPU devices
+// vectorise across work-items only when a kernel has no loop, so there each
+// work-item runs a group of lanes itself.
+il::opencl::KernelForm kernelFormFor(const ClApi& api, cl_device_id device) {
+  cl_device_type type = 0;
+  if (api.clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof type, &type, nullptr) != CL_SUCCESS) {
+    return il::opencl::KernelForm::Element;
+  }
+  return (type & CL_DEVICE_TYPE_CPU) != 0 ? il::opencl::KernelForm::LaneGroup : il::opencl::KernelForm::Element;
+}
+
 struct Search {
   std::unique_ptr<Device> device;
   DeviceResult result;
@@ -97,6 +108,7 @@ Search search(DeviceSearch kind) {
       found.device->id = id;
       found.device->context = ContextHandle(api, context);
       found.device->name = name;
+      found.device->form = kernelFormFor(*api, id);
       found.result.device = found.device.get();
       return found;
     }

@@ -8,6 +8,7 @@
 
 #include "runtime/cal/opencl/cl_api.h"
 #include "runtime/cal/opencl/cl_status.h"
+#include "runtime/il/opencl/translator.h"
 
 namespace brook::opencl {
 
@@ -21,6 +22,7 @@ struct Device {
   cl_device_id id = nullptr;
   ContextHandle context;
   std::string name;  // "pthread-... (platform name)"
+  il::opencl::KernelForm form = il::opencl::KernelForm::Element;  // of the kernels made for it
   // Held from a run's first enqueue to its last: pocl's bookkeeping of the
   // code it prepares for a kernel is not safe for runs of one program from
   // several threads at once (it fails an assertion), and each run already

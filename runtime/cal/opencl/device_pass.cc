@@ -10,7 +10,7 @@ il::Result<il::RunStatus> runPassOnDevice(const Device& device, CompiledPass& pa
                                           const BufferLayout& outputLayout, const RunPlan& plan,
                                           uint64_t budgetPerElement) {
   std::call_once(pass.translationOnce, [&] {
-    pass.translation.emplace(il::opencl::translate(*pass.program, il::opencl::hostDefaultNaN()));
+    pass.translation.emplace(il::opencl::translate(*pass.program, il::opencl::hostDefaultNaN(), device.form));
   });
   const il::Result<std::string>& source = *pass.translation;
   if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
@@ -18,7 +18,7 @@ il::Result<il::RunStatus> runPassOnDevice(const Device& device, CompiledPass& pa
   if (!built.program) return il::errorOf("its OpenCL C does not build: " + built.error);
   const DeviceRunResult result =
       runOnDevice(device, built, *pass.program, bindings, outputLayout, plan.domain,
-                  std::span(plan.output->data(), plan.output->elementCount()), budgetPerElement);
+                  std::span(plan.output->data(), plan.output->elementCount()), budgetPerElement, device.form);
   if (!result.error.empty()) return il::errorOf(result.error);
   return result.budgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
 }

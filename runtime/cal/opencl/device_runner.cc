@@ -1,6 +1,8 @@
 #include "runtime/cal/opencl/device_runner.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "runtime/il/opencl/translator.h"
@@ -10,8 +12,13 @@ namespace {
 
 namespace slot = il::opencl;
 
-// Work-items of one work-group, side by side along a row.
-constexpr size_t kGroupWidth = 64;
+// Work-items of one work-group, side by side along a row: elements, or
+// groups of lanes, each of which does kLanes elements' work.
+constexpr size_t kElementGroupWidth = 64;
+constexpr size_t kLaneGroupWidth = 4;
+
+// Texels of a resource that sampling can reach: the last row ends at its width.
+uint64_t reachableTexels(const il::Resource& r) { return (uint64_t{r.height} - 1) * r.rowPitch + r.width; }
 
 std::vector<uint32_t> parameters(const il::Program& program, const il::Bindings& bindings,
                                  const BufferLayout& outputLayout, const RunDomain& domain, uint64_t budget) {
@@ -85,7 +92,7 @@ class Run {
 
 DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
                             const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
-                            std::span<uint32_t> output, uint64_t budgetPerElement,
+                            std::span<uint32_t> output, uint64_t budgetPerElement, il::opencl::KernelForm form,
                             std::span<const uint32_t> positions) {
   const ClApi& api = *device.api;
   Run run(device);
@@ -94,6 +101,14 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
     result.error = run.error();
     return result;
   };
+
+  const bool lanes = form == il::opencl::KernelForm::LaneGroup;
+  for (const il::ResourceDecl& decl : program.resources) {
+    if (lanes && reachableTexels(bindings.resources[decl.id]) > std::numeric_limits<uint32_t>::max()) {
+      result.error = "a resource of 2^32 texels or more cannot be sampled by lane groups";
+      return result;
+    }
+  }
 
   const std::lock_guard turn(device.runLock);
   cl_int status = CL_SUCCESS;
@@ -113,8 +128,7 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
   std::vector<BufferHandle> resources;
   for (const il::ResourceDecl& decl : program.resources) {
     const il::Resource& r = bindings.resources[decl.id];
-    // Only the texels sampling can reach: the last row ends at its width.
-    const size_t bytes = ((size_t{r.height} - 1) * r.rowPitch + r.width) * sizeof(uint32_t);
+    const size_t bytes = reachableTexels(r) * sizeof(uint32_t);
     resources.push_back(run.buffer(CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, r.data, "a resource"));
   }
   BufferHandle positionBuffer;
@@ -141,28 +155,39 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
   }
   // Work-groups of one row segment, the same for every run: a device that
   // compiles code per work-group size (as CPU devices do) then compiles once.
-  const size_t group = std::max<size_t>(1, std::min(kGroupWidth, largestGroup));
+  const size_t group = std::max<size_t>(1, std::min(lanes ? kLaneGroupWidth : kElementGroupWidth, largestGroup));
   const size_t local[2] = {group, 1};
-  const size_t global[2] = {(domain.width + group - 1) / group * group, domain.height};
+  const auto groups = [](size_t n, size_t size) { return (n + size - 1) / size; };
+  // Lane groups run kLanes rows of a column (kernel positions: kLanes elements).
+  const size_t columns = lanes && !positions.empty() ? groups(domain.width, il::opencl::kLanes) : domain.width;
+  const size_t rows = lanes && positions.empty() ? groups(domain.height, il::opencl::kLanes) : domain.height;
+  const size_t global[2] = {groups(columns, group) * group, rows};
   if (!run.check("clEnqueueNDRangeKernel",
                  api.clEnqueueNDRangeKernel(queue.get(), kernel.get(), 2, nullptr, global, local, 0, nullptr,
                                             nullptr))) {
     return failed();
   }
+  // The flag's read completes with the map, which the queue runs after it:
+  // one wait for both. Mapping brings the results into the stream's own
+  // memory, where the buffer lives; unmapping hands it back before the
+  // buffer is released.
   uint32_t flagWord = 0;
-  if (!run.check("clEnqueueReadBuffer", api.clEnqueueReadBuffer(queue.get(), flag.get(), CL_TRUE, 0, sizeof flagWord,
+  if (!run.check("clEnqueueReadBuffer", api.clEnqueueReadBuffer(queue.get(), flag.get(), CL_FALSE, 0, sizeof flagWord,
                                                                 &flagWord, 0, nullptr, nullptr))) {
     return failed();
   }
-  // Mapping brings the results into the stream's own memory, where the
-  // buffer lives; unmapping hands it back before the buffer is released.
+  // The pending read writes flagWord: no return before the queue is done.
+  const auto drained = [&] {
+    api.clFinish(queue.get());
+    return failed();
+  };
   void* mapped = api.clEnqueueMapBuffer(queue.get(), out.get(), CL_TRUE, CL_MAP_READ, 0, outputBytes, 0, nullptr,
                                         nullptr, &status);
-  if (!run.check("clEnqueueMapBuffer", status)) return failed();
+  if (!run.check("clEnqueueMapBuffer", status)) return drained();
   if (!run.check("clEnqueueUnmapMemObject",
                  api.clEnqueueUnmapMemObject(queue.get(), out.get(), mapped, 0, nullptr, nullptr)) ||
       !run.check("clFinish", api.clFinish(queue.get()))) {
-    return failed();
+    return drained();
   }
   result.budgetExceeded = flagWord == il::opencl::kBudgetExhausted;
   return result;

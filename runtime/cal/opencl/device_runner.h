@@ -1,6 +1,6 @@
 // Runs one translated pass program over a run's domain on an OpenCL device:
-// one work-item per element of the domain, each writing its o0.x into the
-// element's logical place in the output stream. Everything made here (queue,
+// one work-item per element of the domain, or per group of lanes, each
+// writing o0.x into the element's logical place in the output stream. Everything made here (queue,
 // kernel object, buffers) belongs to this run alone.
 #pragma once
 
@@ -22,7 +22,7 @@ struct DeviceRunResult {
   std::string error;            // an OpenCL call failed: which, and how
 };
 
-// `built` is `program` translated and built for `device`; `bindings` passed
+// `built` is `program` translated in `form` and built for `device`; `bindings` passed
 // checkBindings() for it. `output` holds the output stream, outputLayout.rows
 // rows of outputLayout.columns words; `domain` lies inside it. v0 of each
 // element is its buffer position in `outputLayout` plus 0.5. A program
@@ -30,7 +30,7 @@ struct DeviceRunResult {
 // instead and stores all of o0 into `output` (translator.h).
 DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
                             const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
-                            std::span<uint32_t> output, uint64_t budgetPerElement,
+                            std::span<uint32_t> output, uint64_t budgetPerElement, il::opencl::KernelForm form,
                             std::span<const uint32_t> positions = {});
 
 }  // namespace brook::opencl

@@ -1,5 +1,11 @@
-// Translation of a validated IL program into one OpenCL C kernel that runs
-// one element per work-item with the executor's results word for word.
+// Translation of a validated IL program into one OpenCL C kernel that gives
+// the executor's results word for word, in one of two forms:
+//  - KernelForm::Element runs one element per work-item, the natural form for
+//    a GPU, whose work-items are the lanes of its SIMD units;
+//  - KernelForm::LaneGroup runs kLanes elements per work-item in lock step,
+//    with the executor's masks, for CPU devices: their compilers vectorise
+//    across work-items only when a kernel has no loop, and every pass
+//    program has one.
 //
 // The kernel, named kKernelName, takes these arguments:
 //   0  __global uint* out       the output stream, row by row (`columns` words a row)
@@ -9,9 +15,13 @@
 //                               element that runs out of instructions
 //   3+ __global const uint*     one buffer per declared resource, in the
 //                               order of Program::resources
-// Work-item (i, j) of a 2-D range computes output element (P[DomainX] + i,
-// P[DomainY] + j) when i < P[DomainWidth] and j < P[DomainHeight]; the range
-// may be larger, so that every run can use the same work-group size.
+// Elements: work-item (i, j) of a 2-D range computes output element
+// (P[DomainX] + i, P[DomainY] + j), lane groups the kLanes elements
+// (P[DomainX] + i, P[DomainY] + kLanes j + k) for k = 0 .. kLanes - 1; only
+// those inside the domain's width and height are computed, so the range may
+// be larger and every run can use the same work-group size. Lane groups
+// index a resource with 32-bit words, so the texels sampling can reach in
+// each must number fewer than 2^32.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +34,9 @@
 namespace brook::il::opencl {
 
 inline constexpr const char* kKernelName = "il_pass";
+
+enum class KernelForm { Element, LaneGroup };
+inline constexpr uint32_t kLanes = 16;
 
 // Words at the start of the parameter buffer.
 enum ParameterSlot : uint32_t {
@@ -52,10 +65,11 @@ enum class KernelInputs {
   // The run's domain as above: v0 from the work-item's buffer position, o0.x
   // into the element's logical place.
   Grid,
-  // For holding the kernel against other engines: element k = work-item
-  // (k, 0) takes v0.xy from words k and count + k of one more buffer after
-  // the resources (float bits), and stores o0.x, .y, .z, .w to words k,
-  // count + k, 2 count + k and 3 count + k of `out`; count is P[DomainWidth].
+  // For holding the kernel against other engines: element k (work-item
+  // (k, 0), or lane k % kLanes of work-item (k / kLanes, 0)) takes v0.xy
+  // from words k and count + k of one more buffer after the resources (float
+  // bits), and stores o0.x, .y, .z, .w to words k, count + k, 2 count + k and
+  // 3 count + k of `out`; count is P[DomainWidth].
   Positions,
 };
 
@@ -63,7 +77,8 @@ enum class KernelInputs {
 // operation such as inf - inf, which the executor returns and the kernel
 // must return too. The result is the kernel's source, or why the program
 // cannot be translated.
-Result<std::string> translate(const Program& program, uint32_t defaultNaN, KernelInputs inputs = KernelInputs::Grid);
+Result<std::string> translate(const Program& program, uint32_t defaultNaN, KernelForm form,
+                              KernelInputs inputs = KernelInputs::Grid);
 
 // Index of the first cb0 word in the parameter buffer.
 inline uint32_t constantsOffset(const Program& program) {

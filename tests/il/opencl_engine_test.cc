@@ -324,6 +324,44 @@ INSTANTIATE_TEST_SUITE_P(BothForms, OpenClEngine,
                            return form.param == il::opencl::KernelForm::Element ? "Elements" : "LaneGroups";
                          });
 
+// Counts beyond 31 bits, where lane groups carry part of each lane's count
+// in 64 bits: a loop of cb0[0].x rounds costs a + b rounds, known from short
+// runs on the executor; the device accepts exactly that budget for a count
+// just above 2^31, and not one instruction less.
+TEST_P(OpenClEngine, BudgetBeyondThirtyOneBitsIsExact) {
+  const Program program = assembleOrFail(programText(
+      "dcl_literal l0, 0, 0, 0, 0\ndcl_literal l1, 1, 1, 1, 1\ndcl_cb cb0[1]\n"
+      "dcl_input_position_interp(linear_noperspective) v0.xy__\ndcl_output_usage(generic) o0.xyzw\n",
+      "mov r1.x, cb0[0].x\n"
+      "whileloop\n"
+      "  ige r3.x, r2.x, r1.x\n"
+      "  break_logicalnz r3.x\n"
+      "  iadd r2.x, r2.x, l1.x\n"
+      "endloop\n"
+      "mov o0.x, r2.x\n"));
+  ASSERT_FALSE(program.code.empty());
+  std::vector<std::array<uint32_t, 4>> cb0(1);
+  const Bindings bindings{cb0, {}};
+  // The executor's cost of one element for `rounds` rounds.
+  const auto cost = [&](uint32_t rounds) {
+    cb0[0][0] = rounds;
+    uint64_t low = 0, high = 1u << 12;  // fails at low, passes at high
+    while (high - low > 1) {
+      const uint64_t mid = low + (high - low) / 2;
+      (onExecutor(program, bindings, 1, 1, mid).status == RunStatus::Ok ? high : low) = mid;
+    }
+    return high;
+  };
+  const uint64_t base = cost(10), perRound = (cost(20) - base) / 10;
+  ASSERT_GT(perRound, 0u);
+  const uint64_t rounds = ((uint64_t{1} << 31) + 1000) / perRound;
+  const uint64_t exact = base + (rounds - 10) * perRound;
+  ASSERT_GT(exact, uint64_t{1} << 31);
+  cb0[0][0] = static_cast<uint32_t>(rounds);
+  EXPECT_EQ(onDevice(program, bindings, 1, 1, exact).status, RunStatus::Ok);
+  EXPECT_EQ(onDevice(program, bindings, 1, 1, exact - 1).status, RunStatus::BudgetExceeded);
+}
+
 // What the translation writes for a small program: readable code with the
 // IL line of each statement, the executor's budget accounting, and the
 // guarded division.

@@ -1,7 +1,7 @@
 // A pass program assembled and validated once, or the reason it could not be;
 // next to it, the forms the engines make of it on first use: native code when
 // the compiler is enabled and succeeded (otherwise the executor runs it), and
-// its OpenCL C translation.
+// its OpenCL C translations.
 #pragma once
 
 #include <memory>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/cal/opencl/program_run.h"
 #include "runtime/il/jit/compiled_program.h"
-#include "runtime/il/opencl/translator.h"
 #include "runtime/il/program.h"
 
 namespace brook {
@@ -23,8 +23,7 @@ struct CompiledPass {
   std::once_flag nativeOnce;
   std::unique_ptr<il::jit::CompiledProgram> native;
 
-  std::once_flag translationOnce;
-  std::optional<il::Result<std::string>> translation;  // OpenCL C source, or why there is none
+  opencl::Translations translations;  // OpenCL C, in each kernel form, or why there is none
 };
 
 }  // namespace brook

@@ -9,7 +9,7 @@
 
 #include "runtime/cal/buffer_layout.h"
 #include "runtime/cal/opencl/device.h"
-#include "runtime/cal/opencl/device_runner.h"
+#include "runtime/cal/opencl/program_run.h"
 #include "runtime/cal/opencl/program_cache.h"
 #include "runtime/il/batch.h"
 #include "runtime/il/jit/compiled_program.h"
@@ -86,9 +86,8 @@ class NativeEngine final : public Engine {
 // all elements in one run.
 class OpenClProgram final : public PreparedProgram {
  public:
-  OpenClProgram(const brook::opencl::Device& device, const brook::opencl::BuiltProgram& built, const Program& program,
-                opencl::KernelForm form)
-      : device_(device), built_(built), program_(program), form_(form) {}
+  OpenClProgram(const brook::opencl::Device& device, const Program& program, opencl::KernelForm form)
+      : device_(device), program_(program), form_(form) {}
 
   EngineRun run(const Bindings& bindings, std::span<const float> vx, std::span<const float> vy,
                 uint64_t budget) const override {
@@ -104,14 +103,14 @@ class OpenClProgram final : public PreparedProgram {
     BufferLayout layout;
     layout.columns = layout.rowLength = static_cast<uint32_t>(n);
     layout.rows = layout.bufferRows = 1;
-    const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
-        device_, built_, program_, bindings, layout, RunDomain{0, 0, static_cast<uint32_t>(n), 1}, out, budget,
-        form_, positions);
-    if (!result.error.empty()) {
-      ADD_FAILURE() << "the OpenCL run failed: " << result.error;
+    const Result<RunStatus> result =
+        brook::opencl::runProgram(device_, form_, translations_, program_, bindings, layout,
+                                  RunDomain{0, 0, static_cast<uint32_t>(n), 1}, out, budget, positions);
+    if (!result.ok()) {
+      ADD_FAILURE() << "the OpenCL run failed: " << result.error().message();
       return outcome;
     }
-    outcome.status = result.budgetExceeded ? RunStatus::BudgetExceeded : RunStatus::Ok;
+    outcome.status = result.value();
     if (outcome.status != RunStatus::Ok) return outcome;
     for (size_t c = 0; c < 4; ++c) std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(c * n), n, outcome.o0[c].begin());
     return outcome;
@@ -119,9 +118,9 @@ class OpenClProgram final : public PreparedProgram {
 
  private:
   const brook::opencl::Device& device_;
-  const brook::opencl::BuiltProgram& built_;
   Program program_;
   opencl::KernelForm form_;
+  mutable brook::opencl::Translations translations_{opencl::KernelInputs::Positions};
 };
 
 class OpenClEngine final : public Engine {
@@ -134,9 +133,11 @@ class OpenClEngine final : public Engine {
     const Result<std::string> translation =
         opencl::translate(program, opencl::hostDefaultNaN(), form_, opencl::KernelInputs::Positions);
     if (!translation.ok()) return translation.error();
+    // Built here, so that a program the device cannot build is reported
+    // before any run; the runs find it built.
     const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(device_, translation.value());
     if (!built.program) return errorOf(built.error);
-    return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, built, program, form_));
+    return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, program, form_));
   }
 
  private:

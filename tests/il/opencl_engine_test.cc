@@ -15,8 +15,7 @@
 
 #include "runtime/cal/buffer_layout.h"
 #include "runtime/cal/opencl/device.h"
-#include "runtime/cal/opencl/device_runner.h"
-#include "runtime/cal/opencl/program_cache.h"
+#include "runtime/cal/opencl/program_run.h"
 #include "runtime/il/opencl/translator.h"
 #include "tests/il/engine_test_material.h"
 
@@ -46,33 +45,25 @@ class OpenClEngine : public ::testing::TestWithParam<il::opencl::KernelForm> {
     device_ = found.device;
   }
 
-  // The program on the device over width x height elements at texel centres.
+  // The program on the device over width x height elements at texel centres,
+  // in the suite's kernel form or in `form`.
   GridOutcome onDevice(const Program& program, const Bindings& bindings, uint32_t width, uint32_t height,
                        uint64_t budget) {
+    return onDeviceIn(GetParam(), program, bindings, width, height, budget);
+  }
+  GridOutcome onDeviceIn(il::opencl::KernelForm form, const Program& program, const Bindings& bindings,
+                         uint32_t width, uint32_t height, uint64_t budget) {
     GridOutcome outcome;
-    const brook::opencl::BuiltProgram& built = build(program);
-    if (!built.program) return outcome;
     BufferLayout layout;
     layout.columns = layout.rowLength = width;
     layout.rows = layout.bufferRows = height;
     outcome.words.assign(size_t{width} * height, kUnwritten);
-    const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(*device_, built, program, bindings, layout,
-                                                               RunDomain{0, 0, width, height}, outcome.words, budget,
-                                                               GetParam());
-    EXPECT_EQ(result.error, "");
-    outcome.status = result.budgetExceeded ? RunStatus::BudgetExceeded : RunStatus::Ok;
+    brook::opencl::Translations translations;
+    const il::Result<RunStatus> run = brook::opencl::runProgram(*device_, form, translations, program, bindings, layout,
+                                                                RunDomain{0, 0, width, height}, outcome.words, budget);
+    EXPECT_TRUE(run.ok()) << run.error().message();
+    outcome.status = run.ok() ? run.value() : RunStatus::Ok;
     return outcome;
-  }
-
-  const brook::opencl::BuiltProgram& build(const Program& program) {
-    const il::Result<std::string> translation =
-        il::opencl::translate(program, il::opencl::hostDefaultNaN(), GetParam());
-    EXPECT_TRUE(translation.ok()) << translation.error().message();
-    // An untranslated program goes on as an empty source, which cannot build.
-    const std::string source = translation.ok() ? translation.value() : std::string();
-    const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*device_, source);
-    EXPECT_TRUE(built.program) << built.error << "\n" << source;
-    return built;
   }
 
   const brook::opencl::Device* device_ = nullptr;
@@ -324,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(BothForms, OpenClEngine,
                            return form.param == il::opencl::KernelForm::Element ? "Elements" : "LaneGroups";
                          });
 
-// Counts beyond 31 bits, where lane groups carry part of each lane's count
-// in 64 bits: a loop of cb0[0].x rounds costs a + b rounds, known from short
+// Counts beyond 31 bits, where lanes counted one by one carry part of their
+// counts in 64 bits: a loop of cb0[0].x rounds costs a + b rounds, known from short
 // runs on the executor; the device accepts exactly that budget for a count
 // just above 2^31, and not one instruction less.
 TEST_P(OpenClEngine, BudgetBeyondThirtyOneBitsIsExact) {
@@ -358,8 +349,12 @@ TEST_P(OpenClEngine, BudgetBeyondThirtyOneBitsIsExact) {
   const uint64_t exact = base + (rounds - 10) * perRound;
   ASSERT_GT(exact, uint64_t{1} << 31);
   cb0[0][0] = static_cast<uint32_t>(rounds);
-  EXPECT_EQ(onDevice(program, bindings, 1, 1, exact).status, RunStatus::Ok);
-  EXPECT_EQ(onDevice(program, bindings, 1, 1, exact - 1).status, RunStatus::BudgetExceeded);
+  std::vector<il::opencl::KernelForm> forms{GetParam()};
+  if (GetParam() == il::opencl::KernelForm::LaneGroup) forms.push_back(il::opencl::KernelForm::LaneGroupCountingLanes);
+  for (const il::opencl::KernelForm form : forms) {
+    EXPECT_EQ(onDeviceIn(form, program, bindings, 1, 1, exact).status, RunStatus::Ok);
+    EXPECT_EQ(onDeviceIn(form, program, bindings, 1, 1, exact - 1).status, RunStatus::BudgetExceeded);
+  }
 }
 
 // What the translation writes for a small program: readable code with the

@@ -102,7 +102,7 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
     return result;
   };
 
-  const bool lanes = form == il::opencl::KernelForm::LaneGroup;
+  const bool lanes = il::opencl::runsLaneGroups(form);
   for (const il::ResourceDecl& decl : program.resources) {
     if (lanes && reachableTexels(bindings.resources[decl.id]) > std::numeric_limits<uint32_t>::max()) {
       result.error = "a resource of 2^32 texels or more cannot be sampled by lane groups";
@@ -189,7 +189,8 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
       !run.check("clFinish", api.clFinish(queue.get()))) {
     return drained();
   }
-  result.budgetExceeded = flagWord == il::opencl::kBudgetExhausted;
+  result.budgetExceeded = (flagWord & il::opencl::kBudgetExhausted) != 0;
+  result.budgetUnsure = (flagWord & il::opencl::kBudgetUnsure) != 0;
   return result;
 }
 

@@ -19,6 +19,7 @@ namespace brook::opencl {
 
 struct DeviceRunResult {
   bool budgetExceeded = false;  // some element ran out of instructions
+  bool budgetUnsure = false;    // a lane group's count passed the budget (translator.h)
   std::string error;            // an OpenCL call failed: which, and how
 };
 

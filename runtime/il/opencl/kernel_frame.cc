@@ -80,7 +80,7 @@ std::string lanePlace(KernelInputs inputs) {
 }  // namespace
 
 std::string kernelOpening(const Program& program, KernelForm form, KernelInputs inputs) {
-  const bool lanes = form == KernelForm::LaneGroup;
+  const bool lanes = runsLaneGroups(form);
   const char* word = lanes ? "V" : "uint";
   std::string text = signature(program, inputs);
   text += lanes ? lanePlace(inputs) : elementPlace(inputs);
@@ -96,7 +96,7 @@ std::string kernelOpening(const Program& program, KernelForm form, KernelInputs 
     text += std::string("  ") + word + " r" + s + "x = 0u, r" + s + "y = 0u, r" + s + "z = 0u, r" + s + "w = 0u;\n";
   }
   text += std::string("  ") + word + " o0x = 0u, o0y = 0u, o0z = 0u, o0w = 0u;\n";
-  if (lanes) {
+  if (form == KernelForm::LaneGroupCountingLanes) {
     text += "  V n = 0u;\n";
     text += "  ulong16 spent = 0;\n";
     text += "  uint limit = (uint)min(budget, (ulong)0x7FFFFFFFu);\n";

@@ -12,8 +12,9 @@ namespace brook::il::opencl {
 
 // Up to the program's first instruction. Declares v0x, v0y, every temp
 // component (r12y) and o0x .. o0w at 0, the resource shapes (w0, h0, p0,
-// ...), `budget`, and the instruction count `n`; lane groups also declare
-// `m0`, the lanes inside the domain, and the budget's `limit` and `spent`.
+// ...), `budget`, and the instruction count `n` (per lane, with the budget's
+// `limit` and `spent`, when lanes are counted); lane groups also declare
+// `m0`, the lanes inside the domain.
 std::string kernelOpening(const Program& program, KernelForm form, KernelInputs inputs);
 
 // After the program's last instruction: the stores of o0.

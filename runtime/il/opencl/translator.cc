@@ -20,10 +20,11 @@
 // an element that took the then-branch is charged for the `else` but not the
 // `endif`, one that took the else-branch for the `endif`; and an element
 // that breaks out of a loop is not charged for the rest of the body nor the
-// `endloop`. Instruction counts are added at each control point (in lane
-// groups, to the lanes of the block's mask) and compared with the budget at
-// every loop back edge and at the end, so the kernel reports exhaustion
-// exactly when the executor does.
+// `endloop`. Instruction counts are added at each control point (when lanes
+// are counted, to the lanes of the block's mask) and compared with the budget
+// at every loop back edge and at the end, so the kernel reports exhaustion
+// exactly when the executor does. A group's own count adds every control
+// point the group passes, so it is at least any of its lanes' counts.
 #include "runtime/il/opencl/translator.h"
 
 #include <bit>
@@ -49,7 +50,8 @@ class KernelWriter {
         defaultNaN_(defaultNaN),
         form_(form),
         inputs_(inputs),
-        lanes_(form == KernelForm::LaneGroup),
+        lanes_(runsLaneGroups(form)),
+        groupCount_(form == KernelForm::LaneGroup),
         lines_(instructionLines(program)),
         keeps_(lanes_ ? writesThatKeepInactiveLanes(program) : std::vector<uint8_t>()) {}
 
@@ -85,18 +87,18 @@ class KernelWriter {
     const uint64_t n = pending_ + extra;
     pending_ = 0;
     if (n == 0) return;
-    if (lanes_) {
+    if (lanes_ && !groupCount_) {
       line("n += as_uint16(" + masks_.back() + ") & " + std::to_string(n) + "u;");
     } else {
       line("n += " + std::to_string(n) + "u;");
     }
   }
   void checkBudget() {
-    const std::string stop = "{ atomic_or(status, " + std::to_string(kBudgetExhausted) + "u); return; }";
-    if (lanes_) {
-      line("if (il_any(n > limit) && il_fold_budget(&n, &spent, &limit, budget)) " + stop);
+    const auto stop = [](uint32_t word) { return "{ atomic_or(status, " + std::to_string(word) + "u); return; }"; };
+    if (lanes_ && !groupCount_) {
+      line("if (il_any(n > limit) && il_fold_budget(&n, &spent, &limit, budget)) " + stop(kBudgetExhausted));
     } else {
-      line("if (n > budget) " + stop);
+      line("if (n > budget) " + stop(groupCount_ ? kBudgetUnsure : kBudgetExhausted));
     }
   }
   void line(const std::string& text) {
@@ -119,6 +121,7 @@ class KernelWriter {
   const KernelForm form_;
   const KernelInputs inputs_;
   const bool lanes_;
+  const bool groupCount_;  // one count for the group, not one per lane
   std::vector<std::string> lines_;
   const std::vector<uint8_t> keeps_;  // per write, in the order they are met
   size_t writeCount_ = 0;

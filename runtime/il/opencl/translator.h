@@ -5,14 +5,19 @@
 //  - KernelForm::LaneGroup runs kLanes elements per work-item in lock step,
 //    with the executor's masks, for CPU devices: their compilers vectorise
 //    across work-items only when a kernel has no loop, and every pass
-//    program has one.
+//    program has one. It counts the instructions the group runs, which no
+//    element of it exceeds, and reports kBudgetUnsure when that count passes
+//    the budget; KernelForm::LaneGroupCountingLanes counts each element's
+//    own instructions, exactly as the executor does, at some cost, and is
+//    what such a run is repeated in.
 //
 // The kernel, named kKernelName, takes these arguments:
 //   0  __global uint* out       the output stream, row by row (`columns` words a row)
 //   1  __global const uint* P   the run's parameters (ParameterSlot, then the
 //                               shapes of the resources, then cb0)
-//   2  __global uint* status    word 0 is set to kBudgetExhausted by any
-//                               element that runs out of instructions
+//   2  __global uint* status    word 0 gets kBudgetExhausted from any
+//                               element that runs out of instructions (or
+//                               kBudgetUnsure, above)
 //   3+ __global const uint*     one buffer per declared resource, in the
 //                               order of Program::resources
 // Elements: work-item (i, j) of a 2-D range computes output element
@@ -35,7 +40,7 @@ namespace brook::il::opencl {
 
 inline constexpr const char* kKernelName = "il_pass";
 
-enum class KernelForm { Element, LaneGroup };
+enum class KernelForm { Element, LaneGroup, LaneGroupCountingLanes };
 inline constexpr uint32_t kLanes = 16;
 
 // Words at the start of the parameter buffer.
@@ -55,6 +60,9 @@ enum ParameterSlot : uint32_t {
 inline constexpr uint32_t kShapeWords = 3;
 
 inline constexpr uint32_t kBudgetExhausted = 1;
+inline constexpr uint32_t kBudgetUnsure = 2;
+
+inline bool runsLaneGroups(KernelForm form) { return form != KernelForm::Element; }
 
 // Calls are expanded in place; programs whose calls expand beyond this many
 // instructions are not translated.

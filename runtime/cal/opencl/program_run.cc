@@ -1,0 +1,37 @@
+#include "runtime/cal/opencl/program_run.h"
+
+#include "runtime/cal/opencl/device_runner.h"
+#include "runtime/cal/opencl/program_cache.h"
+
+namespace brook::opencl {
+
+const il::Result<std::string>& Translations::source(const il::Program& program, il::opencl::KernelForm form) {
+  const auto k = static_cast<size_t>(form);
+  std::call_once(once_[k], [&] {
+    sources_[k].emplace(il::opencl::translate(program, il::opencl::hostDefaultNaN(), form, inputs_));
+  });
+  return *sources_[k];
+}
+
+il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelForm form, Translations& translations,
+                                     const il::Program& program, const il::Bindings& bindings,
+                                     const BufferLayout& outputLayout, const RunDomain& domain,
+                                     std::span<uint32_t> output, uint64_t budgetPerElement,
+                                     std::span<const uint32_t> positions) {
+  const il::Result<std::string>& source = translations.source(program, form);
+  if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
+  const BuiltProgram& built = builtProgram(device, source.value());
+  if (!built.program) return il::errorOf("its OpenCL C does not build: " + built.error);
+  const DeviceRunResult result = runOnDevice(device, built, program, bindings, outputLayout, domain, output,
+                                             budgetPerElement, form, positions);
+  if (!result.error.empty()) return il::errorOf(result.error);
+  if (result.budgetUnsure) {
+    // Rare: only programs that come near the budget. The second run
+    // rewrites every element of the domain.
+    return runProgram(device, il::opencl::KernelForm::LaneGroupCountingLanes, translations, program, bindings,
+                      outputLayout, domain, output, budgetPerElement, positions);
+  }
+  return result.budgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
+}
+
+}  // namespace brook::opencl

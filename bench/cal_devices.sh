@@ -8,7 +8,7 @@ repetitions=${2:-3}
 run() {  # run LABEL ENV...
   echo "== $1"
   env "${@:2}" "$bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.3 2>/dev/null | grep -E "median|first_call"
+    --benchmark_min_time=0.3 2>/dev/null | grep -E "_median"
 }
 run "cpu backend" BROOK_BACKEND=cpu
 run "cal, OpenCL device" BROOK_BACKEND=cal BROOK_CAL_DEVICE=opencl

@@ -1,11 +1,12 @@
 include(GoogleTest)
 
-# mattegen_add_gtest(NAME SOURCES... LIBS libs... [ENVIRONMENT VAR=value...])
+# mattegen_add_gtest(NAME SOURCES... LIBS libs... [ENVIRONMENT VAR=value...]
+#                    [CASE_ENVIRONMENT VAR=value])
 # One executable per test group; every test case becomes its own CTest entry.
 # An executable that needs its own environment runs as one CTest entry,
 # because test discovery does not hand on a list of variables intact.
 function(mattegen_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;CASE_ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} mattegen_test_headers GTest::gtest GTest::gtest_main)
   # Whatever of the library a test links runs over the runtime with the fault hook.
@@ -14,6 +15,12 @@ function(mattegen_add_gtest name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # CASE_ENVIRONMENT: the environment of each test case, which still run
+    # as tests of their own.
+    if(ARG_CASE_ENVIRONMENT)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_CASE_ENVIRONMENT}")
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
   endif()
 endfunction()

@@ -393,5 +393,31 @@ TEST(OpenClTranslation, WritesReadableStructuredCode) {
   EXPECT_NE(source.find("#pragma OPENCL FP_CONTRACT OFF"), std::string::npos);
 }
 
+// Loops nested as deep as programs may nest them: the liveness behind
+// lane-group stores visits each loop again only when what is live after it
+// has changed, so the translation does not grow with the product of the
+// loops' rounds.
+TEST(OpenClTranslation, DeeplyNestedLoopsTranslateInBothForms) {
+  std::string main = "ftoi r0.x, v0.x\n";
+  constexpr int kDepth = 60;
+  for (int k = 0; k < kDepth; ++k) {
+    main += "whileloop\n  iadd r" + std::to_string(k + 1) + ".x, r" + std::to_string(k + 1) + ".x, r0.x\n";
+  }
+  for (int k = kDepth; k-- > 0;) {
+    main += "  ige r100.x, r" + std::to_string(k + 1) + ".x, l1.x\n  break_logicalnz r100.x\nendloop\n";
+  }
+  main += "mov o0.x, r1.x\n";
+  const Program program = assembleOrFail(programText(
+      "dcl_literal l1, 1, 1, 1, 1\ndcl_input_position_interp(linear_noperspective) v0.xy__\n"
+      "dcl_output_usage(generic) o0.xyzw\n",
+      main));
+  ASSERT_FALSE(program.code.empty());
+  for (const il::opencl::KernelForm form : {il::opencl::KernelForm::Element, il::opencl::KernelForm::LaneGroup}) {
+    const il::Result<std::string> translation = il::opencl::translate(program, 0xFFC00000u, form);
+    ASSERT_TRUE(translation.ok()) << translation.error().message();
+    EXPECT_NE(translation.value().find("break"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace brook::il::iltest

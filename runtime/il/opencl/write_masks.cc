@@ -39,6 +39,11 @@ struct Node {
   // are written again from where a lane inactive in the block (loop body,
   // then-branch) or in the else-branch resumes.
   Components resume, resumeOtherwise;
+  // A loop's last walk: what was live after it, and before it. A loop whose
+  // live-out has not changed is not walked again, so nested loops cost their
+  // sizes, not the product of their rounds.
+  bool walked = false;
+  Components walkedAfter, walkedBefore;
 };
 
 // The structured code of the region starting at `pc`, calls expanded.
@@ -146,14 +151,19 @@ class Liveness {
         return result;
       }
       case Node::Kind::Loop: {
-        // The body's start is live-in from the back edge too: iterate.
-        Components head(count_);
+        if (node.walked && node.walkedAfter == live) return node.walkedBefore;
+        // The body's start is live-in from the back edge too: iterate, from
+        // the last walk's result when there is one (live sets only grow).
+        Components head = node.walked ? node.walkedBefore : Components(count_);
         for (;;) {
           const Components next = before(node.body, head, live);
           if (next == head) break;
           head = next;
         }
         node.resume = live;
+        node.walked = true;
+        node.walkedAfter = live;
+        node.walkedBefore = head;
         return head;
       }
       case Node::Kind::Break:

@@ -46,28 +46,47 @@ struct Node {
   Components walkedAfter, walkedBefore;
 };
 
-// The structured code of the region starting at `pc`, calls expanded.
-std::vector<Node> region(const Program& program, uint32_t& pc);
-
-std::vector<Node> regionUntil(const Program& program, uint32_t& pc) {
+// The structured code of the region starting at `pc`, calls expanded; `pc`
+// is left at the instruction that ends it.
+std::vector<Node> region(const Program& program, uint32_t& pc) {
   std::vector<Node> nodes;
   for (;; ++pc) {
     const Instruction& in = program.code[pc];
-    switch (opcodeInfo(in.op).kind) {
-      case OpKind::Alu:
-      case OpKind::Sample: nodes.push_back(Node(Node::Kind::Write, pc)); continue;
-      case OpKind::Control: break;
-    }
     switch (in.op) {
+      case Opcode::Mov:
+      case Opcode::Add:
+      case Opcode::Mul:
+      case Opcode::Itof:
+      case Opcode::Ftoi:
+      case Opcode::Iadd:
+      case Opcode::Imul:
+      case Opcode::Inegate:
+      case Opcode::Imax:
+      case Opcode::Imin:
+      case Opcode::Umax:
+      case Opcode::Umin:
+      case Opcode::Udiv:
+      case Opcode::Ixor:
+      case Opcode::And:
+      case Opcode::Ior:
+      case Opcode::Ishl:
+      case Opcode::Ishr:
+      case Opcode::Ushr:
+      case Opcode::Ieq:
+      case Opcode::Ine:
+      case Opcode::Ige:
+      case Opcode::Ilt:
+      case Opcode::CmovLogical:
+      case Opcode::SampleResource: nodes.push_back(Node(Node::Kind::Write, pc)); break;
       case Opcode::IfLogicalNz:
       case Opcode::IfLogicalZ: {
         Node node(Node::Kind::If, pc);
         ++pc;
-        node.body = regionUntil(program, pc);
+        node.body = region(program, pc);
         if (program.code[pc].op == Opcode::Else) {
           node.hasElse = true;
           ++pc;
-          node.otherwise = regionUntil(program, pc);
+          node.otherwise = region(program, pc);
         }
         nodes.push_back(std::move(node));
         break;
@@ -75,7 +94,7 @@ std::vector<Node> regionUntil(const Program& program, uint32_t& pc) {
       case Opcode::WhileLoop: {
         Node node(Node::Kind::Loop, pc);
         ++pc;
-        node.body = regionUntil(program, pc);
+        node.body = region(program, pc);
         nodes.push_back(std::move(node));
         break;
       }
@@ -94,12 +113,9 @@ std::vector<Node> regionUntil(const Program& program, uint32_t& pc) {
       case Opcode::EndMain:
       case Opcode::Func:
       case Opcode::End: return nodes;
-      default: break;
     }
   }
 }
-
-std::vector<Node> region(const Program& program, uint32_t& pc) { return regionUntil(program, pc); }
 
 class Liveness {
  public:

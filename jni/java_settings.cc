@@ -24,6 +24,7 @@ constexpr PropertyName kProperties[] = {
     {"brook.maxRowLength", "BROOK_MAX_ROW_LENGTH"},
     {"brook.cal.jit", "BROOK_CAL_JIT"},
     {"brook.cal.device", "BROOK_CAL_DEVICE"},
+    {"brook.cal.kernelForm", "BROOK_CAL_KERNEL_FORM"},
 };
 
 // A local reference deleted when it goes.

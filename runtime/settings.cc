@@ -81,4 +81,23 @@ const CalDeviceSetting& calDevice() {
   return setting;
 }
 
+CalKernelForm parseCalKernelForm(std::string_view name) {
+  if (name == "auto") return CalKernelForm::Auto;
+  if (name == "element") return CalKernelForm::Element;
+  if (name == "lanes") return CalKernelForm::Lanes;
+  return CalKernelForm::Invalid;
+}
+
+const CalKernelFormSetting& calKernelForm() {
+  static const CalKernelFormSetting setting = [] {
+    CalKernelFormSetting s;
+    if (const std::optional<std::string> value = settingValue("BROOK_CAL_KERNEL_FORM")) {
+      s.name = *value;
+      s.form = parseCalKernelForm(s.name);
+    }
+    return s;
+  }();
+  return setting;
+}
+
 }  // namespace brook

@@ -8,6 +8,8 @@
 //                         of this length.
 //   BROOK_CAL_JIT         "0" turns off compiling pass programs to native code.
 //   BROOK_CAL_DEVICE      where the "cal" backend runs pass programs (calDevice()).
+//   BROOK_CAL_KERNEL_FORM the form of the kernels made for an OpenCL device
+//                         (calKernelForm()).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ constexpr uint32_t kDefaultMaxRowLength = 8192;
 
 // Every setting the runtime reads, by its environment variable's name.
 inline constexpr const char* kSettingNames[] = {"BROOK_BACKEND", "BROOK_MAX_ROW_LENGTH", "BROOK_CAL_JIT",
-                                                "BROOK_CAL_DEVICE"};
+                                                "BROOK_CAL_DEVICE", "BROOK_CAL_KERNEL_FORM"};
 
 // Hands in a value for the setting `name` (one of kSettingNames) that wins
 // over its environment variable. Only values given before the setting is
@@ -64,5 +66,23 @@ CalDevice parseCalDevice(std::string_view name);
 
 // BROOK_CAL_DEVICE, read once per process (default "auto").
 const CalDeviceSetting& calDevice();
+
+// The form of the OpenCL kernels the "cal" backend makes of its pass programs.
+enum class CalKernelForm {
+  Auto,     // by the device's type: elements on a GPU, lane groups on a CPU device
+  Element,  // one element per work-item, whatever the device
+  Lanes,    // a group of lanes in lock step per work-item, whatever the device
+  Invalid,
+};
+
+struct CalKernelFormSetting {
+  CalKernelForm form = CalKernelForm::Auto;
+  std::string name = "auto";  // as given, for error texts
+};
+
+CalKernelForm parseCalKernelForm(std::string_view name);
+
+// BROOK_CAL_KERNEL_FORM, read once per process (default "auto").
+const CalKernelFormSetting& calKernelForm();
 
 }  // namespace brook

@@ -68,7 +68,7 @@ std::optional<il::RunStatus> runPass(CompiledPass& slot, const Pass& pass, const
   const uint64_t budget = il::kDefaultInstructionBudget;
   if (engine.engine == PassEngine::OpenCl) {
     const il::Result<il::RunStatus> onDevice =
-        opencl::runPassOnDevice(*engine.device, slot, bindings, outputLayout, plan, budget);
+        opencl::runPassOnDevice(*engine.device, engine.form, slot, bindings, outputLayout, plan, budget);
     if (onDevice.ok()) return onDevice.value();
     if (!engine.fallsBack) {
       failRun(plan, BR_ERROR_BACKEND,

@@ -13,7 +13,19 @@ PassEngineChoice cpuForm() {
   return choice;
 }
 
-PassEngineChoice choose() {
+// Applies BROOK_CAL_KERNEL_FORM to a choice of an OpenCL device.
+void chooseForm(PassEngineChoice& choice) {
+  if (choice.device == nullptr) return;
+  switch (calKernelForm().form) {
+    case CalKernelForm::Auto: choice.form = choice.device->form; return;
+    case CalKernelForm::Element: choice.form = il::opencl::KernelForm::Element; break;
+    case CalKernelForm::Lanes: choice.form = il::opencl::KernelForm::LaneGroup; break;
+    case CalKernelForm::Invalid: return;
+  }
+  choice.fallsBack = false;
+}
+
+PassEngineChoice chooseDevice() {
   const CalDeviceSetting& setting = calDevice();
   switch (setting.device) {
     case CalDevice::Auto: {
@@ -43,7 +55,24 @@ PassEngineChoice choose() {
   return choice;
 }
 
+PassEngineChoice choose() {
+  PassEngineChoice choice = chooseDevice();
+  if (!choice.error.empty()) return choice;
+  if (const CalKernelFormSetting& form = calKernelForm(); form.form == CalKernelForm::Invalid) {
+    choice = PassEngineChoice{};
+    choice.error = "unknown kernel form \"" + form.name +
+                   "\" in BROOK_CAL_KERNEL_FORM; use \"auto\", \"element\" or \"lanes\"";
+    return choice;
+  }
+  chooseForm(choice);
+  return choice;
+}
+
 }  // namespace
+
+const char* kernelFormName(il::opencl::KernelForm form) {
+  return form == il::opencl::KernelForm::Element ? "element form" : "lane-group form";
+}
 
 const PassEngineChoice& passEngine() {
   static const PassEngineChoice choice = choose();
@@ -58,7 +87,7 @@ std::string passEngineDescription() {
   const PassEngineChoice& choice = passEngine();
   if (!choice.error.empty()) return choice.error;
   switch (choice.engine) {
-    case PassEngine::OpenCl: return "OpenCL device " + choice.device->name;
+    case PassEngine::OpenCl: return "OpenCL device " + choice.device->name + ", " + kernelFormName(choice.form);
     case PassEngine::Native: return "compiled native code";
     case PassEngine::Executor: return "IL interpreter";
   }

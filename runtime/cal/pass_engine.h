@@ -1,5 +1,6 @@
 // Which engine runs the "cal" backend's pass programs, decided once per
-// process from the BROOK_CAL_DEVICE setting (and BROOK_CAL_JIT).
+// process from the BROOK_CAL_DEVICE setting (and BROOK_CAL_JIT, and for an
+// OpenCL device BROOK_CAL_KERNEL_FORM).
 #pragma once
 
 #include <string>
@@ -17,13 +18,20 @@ enum class PassEngine {
 struct PassEngineChoice {
   PassEngine engine = PassEngine::Executor;
   const opencl::Device* device = nullptr;  // for PassEngine::OpenCl
-  // Chosen by "auto": a pass the device cannot build or run falls back to
-  // the native form without an error.
+  // The form of the kernels made for `device`: its type's unless the
+  // setting forces one.
+  il::opencl::KernelForm form = il::opencl::KernelForm::Element;
+  // Device and form both chosen by "auto": a pass the device cannot build or
+  // run falls back to the native form without an error. A forced device or
+  // form is kept to, and its failures are the run's.
   bool fallsBack = false;
   std::string error;  // the setting cannot be served; every run fails with it
 };
 
 const PassEngineChoice& passEngine();
+
+// "element form" or "lane-group form", for people.
+const char* kernelFormName(il::opencl::KernelForm form);
 
 // Makes the choice now when the settings name the "cal" backend or the
 // OpenCL device. A host calls this while it starts (a JVM when it loads the
@@ -31,8 +39,8 @@ const PassEngineChoice& passEngine();
 // host may rely on, which is safest before the host's threads are busy.
 void choosePassEngineEarly();
 
-// What runs pass programs, for people: "OpenCL device <name>", "compiled
-// native code", "IL interpreter", or why nothing can.
+// What runs pass programs, for people: "OpenCL device <name>, element
+// form", "compiled native code", "IL interpreter", or why nothing can.
 std::string passEngineDescription();
 
 }  // namespace brook

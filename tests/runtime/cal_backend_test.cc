@@ -219,12 +219,14 @@ end
   EXPECT_NE(r.text.find("exceeded its budget"), std::string::npos) << r.text;
 }
 
-// Where pass programs run is read once from BROOK_CAL_DEVICE; CTest runs
-// this file's tests again with the OpenCL device forced, with the setting
+// Where pass programs run is read once from BROOK_CAL_DEVICE, and the form
+// of the OpenCL kernels from BROOK_CAL_KERNEL_FORM; CTest runs this file's
+// tests again with the OpenCL device forced in each form, with either setting
 // unknown, and with OpenCL forced where no platform is installed. A setting
 // that cannot be served fails every run like the backend's other settings.
 TEST_F(CalBackend, TheDeviceSettingDecidesWhereProgramsRun) {
   const brook::CalDeviceSetting& setting = brook::calDevice();
+  const brook::CalKernelFormSetting& form = brook::calKernelForm();
   const ScaledCopyRun r = run(scaledCopyDesc(), 9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}, 4);
   // Only a setting that names OpenCL starts the driver.
   const bool opencl = setting.device == brook::CalDevice::OpenCl;
@@ -238,12 +240,21 @@ TEST_F(CalBackend, TheDeviceSettingDecidesWhereProgramsRun) {
     EXPECT_EQ(r.error, BR_ERROR_BACKEND);
     EXPECT_EQ(r.text, "Kernel Run : BROOK_CAL_DEVICE is \"opencl\" but " + any->why + "\n");
     EXPECT_EQ(r.output, std::vector<uint32_t>(36, 0xEEEEEEEE));
+  } else if (form.form == brook::CalKernelForm::Invalid) {
+    EXPECT_EQ(r.error, BR_ERROR_BACKEND);
+    EXPECT_EQ(r.text, "Kernel Run : unknown kernel form \"" + form.name +
+                          "\" in BROOK_CAL_KERNEL_FORM; use \"auto\", \"element\" or \"lanes\"\n");
+    EXPECT_EQ(r.output, std::vector<uint32_t>(36, 0xEEEEEEEE));
   } else {
     EXPECT_EQ(r.error, 0) << r.text;
     EXPECT_EQ(r.output, expected(9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}));
     const std::string engine = brook::passEngineDescription();
     if (opencl) {
-      EXPECT_EQ(engine, "OpenCL device " + any->device->name);
+      // pocl's CPU device takes lane groups unless the setting says otherwise.
+      const char* expectedForm = form.form == brook::CalKernelForm::Element ? "element form"
+                                 : form.form == brook::CalKernelForm::Lanes ? "lane-group form"
+                                 : brook::kernelFormName(any->device->form);
+      EXPECT_EQ(engine, "OpenCL device " + any->device->name + ", " + expectedForm);
     } else if (setting.device == brook::CalDevice::Interpreter) {
       EXPECT_EQ(engine, "IL interpreter");
     }

@@ -22,7 +22,9 @@ struct Device {
   cl_device_id id = nullptr;
   ContextHandle context;
   std::string name;  // "pthread-... (platform name)"
-  il::opencl::KernelForm form = il::opencl::KernelForm::Element;  // of the kernels made for it
+  // The kernel form that suits the device's type (BROOK_CAL_KERNEL_FORM may
+  // force another).
+  il::opencl::KernelForm form = il::opencl::KernelForm::Element;
   // Held from a run's first enqueue to its last: pocl's bookkeeping of the
   // code it prepares for a kernel is not safe for runs of one program from
   // several threads at once (it fails an assertion), and each run already

@@ -5,10 +5,10 @@
 
 namespace brook::opencl {
 
-il::Result<il::RunStatus> runPassOnDevice(const Device& device, CompiledPass& pass, const il::Bindings& bindings,
-                                          const BufferLayout& outputLayout, const RunPlan& plan,
-                                          uint64_t budgetPerElement) {
-  return runProgram(device, device.form, pass.translations, *pass.program, bindings, outputLayout, plan.domain,
+il::Result<il::RunStatus> runPassOnDevice(const Device& device, il::opencl::KernelForm form, CompiledPass& pass,
+                                          const il::Bindings& bindings, const BufferLayout& outputLayout,
+                                          const RunPlan& plan, uint64_t budgetPerElement) {
+  return runProgram(device, form, pass.translations, *pass.program, bindings, outputLayout, plan.domain,
                     std::span(plan.output->data(), plan.output->elementCount()), budgetPerElement);
 }
 

@@ -15,9 +15,11 @@
 
 namespace brook::opencl {
 
-// `pass.program` is set and `bindings` passed checkBindings() for it. The
-// result is how the run ended, or why it could not run at all.
-il::Result<il::RunStatus> runPassOnDevice(const Device& device, CompiledPass& pass, const il::Bindings& bindings,
-                                  const BufferLayout& outputLayout, const RunPlan& plan, uint64_t budgetPerElement);
+// `pass.program` is set and `bindings` passed checkBindings() for it; the
+// kernels are made in `form`. The result is how the run ended, or why it
+// could not run at all.
+il::Result<il::RunStatus> runPassOnDevice(const Device& device, il::opencl::KernelForm form, CompiledPass& pass,
+                                          const il::Bindings& bindings, const BufferLayout& outputLayout,
+                                          const RunPlan& plan, uint64_t budgetPerElement);
 
 }  // namespace brook::opencl

@@ -3,7 +3,8 @@ package tessaly.mattegen.gpgpu;
 /**
  * The native stream runtime's settings as Java system properties. Each property, when set,
  * wins over the environment variable of the same setting ({@code BROOK_BACKEND},
- * {@code BROOK_MAX_ROW_LENGTH}, {@code BROOK_CAL_JIT}, {@code BROOK_CAL_DEVICE}). The
+ * {@code BROOK_MAX_ROW_LENGTH}, {@code BROOK_CAL_JIT}, {@code BROOK_CAL_DEVICE},
+ * {@code BROOK_CAL_KERNEL_FORM}). The
  * runtime reads them once, on the first native call of the process; properties set later
  * change nothing.
  */
@@ -20,6 +21,12 @@ public final class StreamSettings {
      * {@code interpreter}.
      */
     public static final String DEVICE = "brook.cal.device";
+    /**
+     * The form of the kernels made for an OpenCL device: {@code auto} (default: one element
+     * per work-item on a GPU, a group of lanes in lock step on a CPU device), {@code element}
+     * or {@code lanes}. A forced form is kept to: where it does not build, runs fail.
+     */
+    public static final String KERNEL_FORM = "brook.cal.kernelForm";
 
     private StreamSettings() {}
 

@@ -22,6 +22,10 @@ for f in usr/bin/mattegen-demo usr/share/java/mattegen.jar usr/share/java/matteg
          usr/include/mattegen_atistream/tessaly_mattegen_filters_SingleSource765KeyFilter.h; do
   [[ -e "$work/root/$f" ]] || { echo "FAILED: $f is not in the package"; exit 1; }
 done
+# The library is shipped without its debug sections.
+if readelf -S "$work/root/usr/lib/jni/libmattegen_atistream.so" | grep -q '\.debug_'; then
+  echo "FAILED: the packaged library still carries debug sections"; exit 1
+fi
 # The pom beside the jar names its Maven coordinates, with the package's version.
 version=$(sed -n 's/^ *Version: //p' <<<"$info" | tr -d ' ')
 pom=$(tr -d ' \n' <"$work/root/usr/share/java/mattegen.pom")

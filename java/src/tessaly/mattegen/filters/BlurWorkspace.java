@@ -40,9 +40,15 @@ public final class BlurWorkspace {
     public BlurWorkspace() {}
 
     /**
-     * Makes a workspace with its arrays for {@code int[]} calls on images of up to
-     * {@code width * height} pixels already allocated, so that not even the first frame
-     * allocates.
+     * Makes a workspace with everything an {@code int[]} call on a {@code width} by
+     * {@code height} image needs already allocated: the {@code transposed} array, the mean
+     * fill colour's bands and scratch rows, the bands of a fill's copies and the whole-image
+     * region. The first such frame then allocates nothing (once the JVM has loaded and
+     * compiled the filter's classes), and neither does any smaller frame or a frame with a
+     * region. What it does not hold ahead: the two arrays of {@code width * height} ints that
+     * {@code BufferedImage} calls on images other than {@code TYPE_INT_ARGB} need, which
+     * their first frame allocates, and the thread objects of a fork-join pool thread that is
+     * started to take a band (see {@link KeyFillBlur}).
      *
      * @param width image width, 0 or more
      * @param height image height, 0 or more
@@ -55,6 +61,7 @@ public final class BlurWorkspace {
         if (size > 0) {
             meanBands(RowBands.count(width, height, 1), width);
             sourceBands(RowBands.count(width, height, 1));
+            wholeImage(width, height);
         }
     }
 

@@ -148,13 +148,39 @@ public final class NativeLibrary {
             fromJar = e;
         }
         UnsatisfiedLinkError error = new UnsatisfiedLinkError("cannot load native library '" + name + "' ("
-                + System.mapLibraryName(name) + "): not on java.library.path="
-                + System.getProperty("java.library.path") + " (" + fromPath.getMessage()
-                + "), and the bundled copy at resource " + resource + " extracted under " + base + " failed ("
-                + describe(fromJar) + ")" + noexecHint(fromJar, base));
+                + System.mapLibraryName(name) + "): " + pathFailure(name, fromPath)
+                + ", and the bundled copy at resource " + resource + " extracted under " + base + " failed ("
+                + jarFailure(fromJar, base) + ")" + noexecHint(fromJar, base));
         error.initCause(fromPath);
         error.addSuppressed(fromJar);
         throw error;
+    }
+
+    /**
+     * Why the library is not on {@code java.library.path}, naming the path once: the JVM's own
+     * message for a library it did not find repeats the whole path, so it is left out.
+     */
+    private static String pathFailure(String name, UnsatisfiedLinkError fromPath) {
+        String libraryPath = System.getProperty("java.library.path", "");
+        String jvmReason = String.valueOf(fromPath.getMessage());
+        String notFound = "not on java.library.path=" + libraryPath;
+        if (jvmReason.equals("no " + name + " in java.library.path: " + libraryPath)
+                || jvmReason.equals("no " + name + " in java.library.path")) {
+            return notFound + " (no " + name + " in java.library.path)";
+        }
+        String reason = libraryPath.isEmpty() ? jvmReason : jvmReason.replace(libraryPath, "java.library.path");
+        return notFound + " (" + reason + ")";
+    }
+
+    /**
+     * Why the bundled copy failed; an extraction directory that does not exist is named once,
+     * in the message, not again by the exception about the directory made under it.
+     */
+    private static String jarFailure(Throwable fromJar, Path base) {
+        if (fromJar instanceof java.nio.file.NoSuchFileException && !Files.isDirectory(base)) {
+            return "no such directory";
+        }
+        return describe(fromJar);
     }
 
     private static Path extractionBase() {

@@ -93,6 +93,28 @@ class FrameLoopTest {
         assertTrue(used <= loopOnly + 1024, "50 frames allocated " + used + " bytes, the loop alone " + loopOnly);
     }
 
+    @Test
+    void aWorkspaceMadeForTheFrameSizeMakesEvenTheFirstFrameAllocateNothing() {
+        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
+        long thread = Thread.currentThread().getId();
+        int[] frame = ReferenceBlur.keyedImage(1920, 1080, 5);
+        int[] dst = new int[frame.length];
+        KeyFillBlur blur = KeyFillBlur.builder().radius(12).build();
+        // Warm the JVM on another workspace, so that only the first frame's own needs remain.
+        for (int i = 0; i < 3; i++) {
+            blur.fill(frame, dst, 1920, 1080, new BlurWorkspace(1920, 1080));
+        }
+        for (int[] size : new int[][] {{1920, 1080}, {96, 64}}) {
+            int w = size[0];
+            int h = size[1];
+            BlurWorkspace workspace = new BlurWorkspace(w, h);
+            long before = threads.getThreadAllocatedBytes(thread);
+            blur.fill(frame, dst, w, h, workspace);
+            long used = threads.getThreadAllocatedBytes(thread) - before;
+            assertEquals(0, used, "the first " + w + "x" + h + " frame allocated " + used + " bytes");
+        }
+    }
+
     /** A frame large enough that the passes run in bands of rows side by side. */
     private static final int LARGE_WIDTH = 640;
     private static final int LARGE_HEIGHT = 480;

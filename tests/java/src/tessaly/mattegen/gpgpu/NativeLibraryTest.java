@@ -19,8 +19,31 @@ class NativeLibraryTest {
         for (String fragment : expected) {
             assertTrue(message.contains(fragment), "expected '" + fragment + "' in: " + message);
         }
+        String libraryPath = System.getProperty("java.library.path");
+        assertEquals(message.indexOf(libraryPath), message.lastIndexOf(libraryPath),
+                "java.library.path is named once: " + message);
         assertTrue(e.getCause() instanceof UnsatisfiedLinkError, "the library path attempt is the cause");
         assertEquals(1, e.getSuppressed().length, "the bundled attempt is kept as well");
+    }
+
+    @Test
+    void anExtractionDirectoryThatDoesNotExistIsNamedOnce() {
+        String saved = System.getProperty(NativeLibrary.EXTRACT_DIR_PROPERTY);
+        String missing = System.getProperty("java.io.tmpdir") + "/mattegen-no-such-directory";
+        System.setProperty(NativeLibrary.EXTRACT_DIR_PROPERTY, missing);
+        try {
+            // A resource that exists, so the attempt gets as far as making its directory.
+            String message = assertThrows(UnsatisfiedLinkError.class,
+                    () -> NativeLibrary.load("mattegen_missing", NativeLibrary.resourcePath())).getMessage();
+            assertTrue(message.contains("extracted under " + missing + " failed (no such directory)"), message);
+            assertEquals(message.indexOf(missing), message.lastIndexOf(missing), message);
+        } finally {
+            if (saved == null) {
+                System.clearProperty(NativeLibrary.EXTRACT_DIR_PROPERTY);
+            } else {
+                System.setProperty(NativeLibrary.EXTRACT_DIR_PROPERTY, saved);
+            }
+        }
     }
 
     @Test

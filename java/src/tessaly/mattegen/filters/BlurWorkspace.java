@@ -10,7 +10,7 @@ import java.util.Arrays;
  * the first call with a new, larger size allocates, every later call of that size or smaller
  * allocates nothing. It holds at most three arrays of {@code width * height} ints (the native
  * call's {@code transposed} array, and for images that are not {@code TYPE_INT_ARGB} the
- * source and result pixels) and, for the mean fill colour, two of {@code width + 1} ints per
+ * source and result pixels) and, for the mean fill colour, three of {@code width + 1} ints per
  * band of rows (one band for small frames, up to one per core for large ones). The bands
  * themselves, reusable fork-join tasks, are kept here too.
  *
@@ -33,7 +33,7 @@ public final class BlurWorkspace {
     private int[] result = NONE;
     private MeanFillColor.MeanBand[] meanBands = new MeanFillColor.MeanBand[0];
     private SourcePixels.PassBand[] sourceBands = new SourcePixels.PassBand[0];
-    private final long[] sums = new long[8];
+    private final long[] sums = new long[MeanFillColor.SUMS];
     private Region whole;
 
     /** Makes an empty workspace; it allocates on first use. */
@@ -128,7 +128,7 @@ public final class BlurWorkspace {
         return whole;
     }
 
-    /** Two sets of sums of red, green, blue and the pixel count, the bands' added up. */
+    /** The mean fill colour's sets of sums of red, green, blue and the pixel count, the bands' added up. */
     long[] sums() {
         return sums;
     }

@@ -253,7 +253,7 @@ public final class KeyFillBlur implements BufferedImageOp {
 
     /**
      * The fill colour a call on this image would use. Thread-safe; when the colour is the
-     * mean one, allocates two arrays of {@code width + 1} ints and, for frames large enough
+     * mean one, allocates three arrays of {@code width + 1} ints and, for frames large enough
      * to be passed in bands of rows on several cores, the same again per band.
      *
      * @param argb non-premultiplied ARGB pixels in rows of {@code width}; not changed
@@ -299,7 +299,7 @@ public final class KeyFillBlur implements BufferedImageOp {
      *
      * <p>Thread-safe. Allocates the native call's
      * {@code transposed} array ({@code width * height} ints) and, with the mean fill colour,
-     * two arrays of {@code width + 1} ints (per band of rows, for large frames); a frame loop
+     * three arrays of {@code width + 1} ints (per band of rows, for large frames); a frame loop
      * uses {@link #blurInPlace(int[], int, int, BlurWorkspace)} instead.
      *
      * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
@@ -350,7 +350,7 @@ public final class KeyFillBlur implements BufferedImageOp {
      *
      * <p>Thread-safe. Allocates the result ({@code argb.length} ints), the native call's
      * {@code transposed} array ({@code width * height} ints) and, with the mean fill colour,
-     * two arrays of {@code width + 1} ints (per band of rows, for large frames); a frame loop
+     * three arrays of {@code width + 1} ints (per band of rows, for large frames); a frame loop
      * uses {@link #fill(int[], int[], int, int, BlurWorkspace)} instead.
      *
      * @param argb non-premultiplied ARGB pixels in rows of {@code width}; at least
@@ -854,11 +854,14 @@ public final class KeyFillBlur implements BufferedImageOp {
         }
 
         /**
-         * Makes each image's fill colour the {@link MeanFillColor mean colour near the hole}:
-         * of its fully opaque pixels that lie within {@code radius} rows and columns of a fully
-         * transparent pixel of the region, with alpha 0 (the default). The centre of a hole wider than the blur reaches then
-         * takes the overall tone of its surroundings. Without such pixels the mean of all fully
-         * opaque pixels is used, and 0 when there are none.
+         * Makes each image's fill colour the {@link MeanFillColor mean colour near the hole},
+         * with alpha 0 (the default): the mean of the fully opaque pixels within
+         * {@code radius} rows and columns of a fully transparent pixel of the region; when
+         * there are none (a soft edge wider than the radius), of those within {@code radius}
+         * rows and columns of any pixel of the region that is not fully opaque, which reaches
+         * past the edge; when there are none either, of all fully opaque pixels, and 0 when
+         * there are none. Channels are rounded to the nearest integer. The centre of a hole
+         * wider than the blur reaches then takes the overall tone of its surroundings.
          *
          * @return this builder
          */

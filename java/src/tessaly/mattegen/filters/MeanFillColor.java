@@ -4,24 +4,34 @@ import java.util.Objects;
 
 /**
  * The default fill colour of a {@link KeyFillBlur}: the mean colour of the fully opaque pixels
- * near the hole, so that the middle of a hole wider than the blur reaches takes the tone of
- * its surroundings.
+ * nearest to the hole, so that the middle of a hole wider than the blur reaches takes the tone
+ * of its surroundings, however wide the key's soft edge is.
  *
- * <p>A pixel is near the hole when it lies within {@code reach} rows and within {@code reach}
- * columns of a fully transparent pixel of the region. The result has alpha 0 and each channel
- * rounded to the nearest integer; when no opaque pixel is near a hole it is the mean of all
- * fully opaque pixels, and 0 when no pixel is opaque. Pixels are read as non-premultiplied
- * ARGB.
+ * <p>The rule, in steps that widen until one finds an opaque pixel (a pixel is within
+ * {@code reach} of another when it lies within {@code reach} rows and within {@code reach}
+ * columns of it):
+ * <ol>
+ *   <li>the fully opaque pixels within {@code reach} of a fully transparent pixel of the
+ *       region (the hole's core);</li>
+ *   <li>else those within {@code reach} of a pixel of the region that is not fully opaque
+ *       (the core and its partly transparent ring), which reaches past a soft edge wider
+ *       than the reach;</li>
+ *   <li>else all fully opaque pixels of the image;</li>
+ *   <li>else 0.</li>
+ * </ol>
+ * The result has alpha 0 and each channel rounded to the nearest integer. Pixels are read as
+ * non-premultiplied ARGB; partly transparent pixels never count as colour.
  *
- * <p>One pass over the rows counts each row's holes in a loop the JIT vectorises (and sums
- * its opaque pixels, until a pixel near a hole shows that the mean of all is not needed);
- * only rows with holes are scanned again to mark the columns near them, and only rows within
- * {@code reach} of a hole have their near pixels summed, while they are still in cache.
- * Partly transparent pixels count neither as hole nor as colour.
+ * <p>All steps are summed in one pass over the rows, each only while an earlier step has
+ * found nothing: each row's holes are counted in a loop the JIT vectorises; only rows with
+ * holes (or with ring pixels, while the ring is still needed) are scanned again to mark the
+ * columns near them, and only rows within {@code reach} of one have their near pixels summed,
+ * while they are still in cache.
  *
  * <p>A large frame is passed in bands of rows on several cores ({@link RowBands}); each band
  * also reads the {@code reach} rows above and below it for their holes. The sums are
- * integers, so the bands' partial sums add up to exactly what one pass would sum.
+ * integers, so the bands' partial sums add up to exactly what one pass would sum; a band
+ * drops a step once it has found pixels for an earlier one, which then decides.
  */
 public final class MeanFillColor {
     /**
@@ -30,10 +40,15 @@ public final class MeanFillColor {
      */
     private static final int CHUNK = 256;
 
-    /** Where the two sets of sums start in the workspace's sums: red, green, blue, count. */
+    /**
+     * Where the three sets of sums start in the workspace's sums (red, green, blue, count):
+     * near the core, near the core or its ring, all opaque pixels.
+     */
     private static final int NEAR = 0;
-    private static final int ALL = 4;
+    private static final int RING = 4;
+    private static final int ALL = 8;
     private static final int COUNT = 3;
+    static final int SUMS = 12;
 
     /** A row number that lies more than any reach before row 0. */
     private static final int NO_ROW = Integer.MIN_VALUE / 2;
@@ -43,7 +58,7 @@ public final class MeanFillColor {
     /**
      * The mean colour of the opaque pixels near the region's hole.
      *
-     * <p>Thread-safe; allocates two arrays of {@code width + 1} ints, per band of rows when
+     * <p>Thread-safe; allocates three arrays of {@code width + 1} ints, per band of rows when
      * the frame is large enough to be passed on several cores. A frame loop uses
      * {@link KeyFillBlur#fillColorFor(int[], int, int, BlurWorkspace)} instead.
      *
@@ -108,15 +123,19 @@ public final class MeanFillColor {
                 total[i] += tasks[b].sums[i];
             }
         }
-        return total[NEAR + COUNT] > 0 ? mean(total, NEAR) : mean(total, ALL);
+        if (total[NEAR + COUNT] > 0) {
+            return mean(total, NEAR);
+        }
+        return total[RING + COUNT] > 0 ? mean(total, RING) : mean(total, ALL);
     }
 
     /** One band of rows of the pass, with its own scratch rows and sums. */
     static final class MeanBand extends RowBands.Band {
         private static final long serialVersionUID = 1L;
 
-        final long[] sums = new long[8];
-        int[] lastHoleRow = new int[0];
+        final long[] sums = new long[SUMS];
+        final NearColumns core = new NearColumns();
+        final NearColumns ring = new NearColumns();
         int[] holesBefore = new int[0];
         private int[] argb;
         private int width;
@@ -127,9 +146,8 @@ public final class MeanFillColor {
 
         /** Gives the band room for rows of {@code width}. */
         void ensureWidth(int width) {
-            if (lastHoleRow.length < width) {
-                lastHoleRow = new int[width];
-            }
+            core.ensureWidth(width);
+            ring.ensureWidth(width);
             if (holesBefore.length < width + 1) {
                 holesBefore = new int[width + 1];
             }
@@ -146,27 +164,65 @@ public final class MeanFillColor {
 
         @Override
         void run() {
-            sumBand(argb, width, height, region, reach, rowFrom, rowTo, lastHoleRow, holesBefore, sums, copyTo);
+            sumBand(argb, width, height, region, reach, rowFrom, rowTo, core, ring, holesBefore, sums, copyTo);
         }
     }
 
     /**
-     * Sums the near pixels of rows {@code rowFrom..rowTo-1} into {@code sums}, and their
-     * opaque pixels until a near one is found; copies those rows into {@code copyTo} if it is
-     * not null. It reads the rows within {@code reach} above and below too, for their holes.
+     * The columns near the pixels of one step's hole set seen so far: per column the last row
+     * whose hole pixels it lies within the reach of, and the span of columns marked.
+     */
+    static final class NearColumns {
+        int[] lastHoleRow = new int[0];
+        int markedFrom;
+        int markedTo;
+        int lastRowWithHole;
+
+        void ensureWidth(int width) {
+            if (lastHoleRow.length < width) {
+                lastHoleRow = new int[width];
+            }
+        }
+
+        void reset(int width) {
+            java.util.Arrays.fill(lastHoleRow, 0, width, NO_ROW);
+            markedFrom = width;
+            markedTo = 0;
+            lastRowWithHole = NO_ROW;
+        }
+
+        /** Marks the columns near row {@code rr}'s hole pixels (alpha 0, or below 255 for a ring). */
+        void mark(int[] argb, int rowBase, int left, int right, int reach, int width, int rr, int[] holesBefore,
+                boolean ring) {
+            lastRowWithHole = rr;
+            long marked = markRow(argb, rowBase, left, right, reach, width, rr, lastHoleRow, holesBefore, ring);
+            markedFrom = Math.min(markedFrom, (int) (marked >>> 32));
+            markedTo = Math.max(markedTo, (int) marked);
+        }
+
+        /** Adds row {@code r}'s opaque pixels near a hole pixel of this set to {@code sums} at {@code set}. */
+        void sumRow(int[] argb, int r, int width, int reach, long[] sums, int set) {
+            if (lastRowWithHole >= r - reach) {
+                sumNear(argb, r * width, markedFrom, markedTo, r - reach, lastHoleRow, sums, set);
+            }
+        }
+    }
+
+    /**
+     * Sums the near pixels of rows {@code rowFrom..rowTo-1} into {@code sums}: those near the
+     * core, those near the ring until a core one is found, all opaque ones until a near one of
+     * either is found. Copies those rows into {@code copyTo} if it is not null. It reads the
+     * rows within {@code reach} above and below too, for their holes.
      */
     private static void sumBand(int[] argb, int width, int height, Region region, int reach, int rowFrom,
-            int rowTo, int[] lastHoleRow, int[] holesBefore, long[] sums, int[] copyTo) {
-        java.util.Arrays.fill(lastHoleRow, 0, width, NO_ROW);
+            int rowTo, NearColumns core, NearColumns ring, int[] holesBefore, long[] sums, int[] copyTo) {
         java.util.Arrays.fill(sums, 0);
+        core.reset(width);
+        ring.reset(width);
         int top = region.top();
         int bottom = region.bottom();
         int left = region.left();
         int right = region.right();
-        // Columns that rows with holes have marked so far; only they can be near.
-        int markedFrom = width;
-        int markedTo = 0;
-        int lastRowWithHole = NO_ROW;
         int nextRow = Math.max(0, rowFrom - reach);
         for (int r = rowFrom; r < rowTo; r++) {
             // Read the rows up to r + reach: count their holes and mark the columns near them;
@@ -180,30 +236,34 @@ public final class MeanFillColor {
                 if (copyTo != null && inBand) {
                     System.arraycopy(argb, rowBase, copyTo, rowBase, width);
                 }
-                boolean inRegion = rr >= top && rr < bottom;
-                int holes;
-                if (!inBand || sums[NEAR + COUNT] > 0) {
-                    holes = inRegion ? countHoles(argb, rowBase + left, rowBase + right) : 0;
-                } else if (inRegion) {
-                    sumOpaque(argb, rowBase, rowBase + left, sums);
-                    holes = sumOpaqueCountingHoles(argb, rowBase + left, rowBase + right, sums);
-                    sumOpaque(argb, rowBase + right, rowBase + width, sums);
-                } else {
-                    sumOpaque(argb, rowBase, rowBase + width, sums);
-                    holes = 0;
-                }
-                if (holes == 0) {
+                if (rr < top || rr >= bottom) {
+                    if (inBand && sums[NEAR + COUNT] == 0 && sums[RING + COUNT] == 0) {
+                        sumOpaque(argb, rowBase, rowBase + width, sums);
+                    }
                     continue;
                 }
-                lastRowWithHole = rr;
-                long marked = markRow(argb, rowBase, left, right, reach, width, rr, lastHoleRow, holesBefore);
-                markedFrom = Math.min(markedFrom, (int) (marked >>> 32));
-                markedTo = Math.max(markedTo, (int) marked);
+                boolean ringNeeded = sums[NEAR + COUNT] == 0;
+                long counts;
+                if (!inBand || !ringNeeded || sums[RING + COUNT] > 0) {
+                    counts = countHoles(argb, rowBase + left, rowBase + right);
+                } else {
+                    sumOpaque(argb, rowBase, rowBase + left, sums);
+                    counts = sumOpaqueCountingHoles(argb, rowBase + left, rowBase + right, sums);
+                    sumOpaque(argb, rowBase + right, rowBase + width, sums);
+                }
+                // counts: the holes in the high half, the opaque pixels in the low half.
+                if ((counts >>> 32) > 0) {
+                    core.mark(argb, rowBase, left, right, reach, width, rr, holesBefore, false);
+                }
+                if (ringNeeded && (int) counts < right - left) {
+                    ring.mark(argb, rowBase, left, right, reach, width, rr, holesBefore, true);
+                }
             }
             nextRow = Math.max(nextRow, lastNew + 1);
             // Row r was read a few rows ago, so summing its near pixels finds it in cache.
-            if (lastRowWithHole >= r - reach) {
-                sumNear(argb, r * width, markedFrom, markedTo, r - reach, lastHoleRow, sums);
+            core.sumRow(argb, r, width, reach, sums, NEAR);
+            if (sums[NEAR + COUNT] == 0) {
+                ring.sumRow(argb, r, width, reach, sums, RING);
             }
         }
     }
@@ -215,14 +275,21 @@ public final class MeanFillColor {
      * @return the columns that may have been marked, {@code from << 32 | to}
      */
     private static long markRow(int[] argb, int rowBase, int left, int right, int reach, int width, int rr,
-            int[] lastHoleRow, int[] holesBefore) {
+            int[] lastHoleRow, int[] holesBefore, boolean ring) {
         // holesBefore[k]: hole pixels in columns left..left+k-1.
         int span = right - left;
         int count = 0;
         holesBefore[0] = 0;
-        for (int k = 0; k < span; k++) {
-            count += hole(argb[rowBase + left + k]);
-            holesBefore[k + 1] = count;
+        if (ring) {
+            for (int k = 0; k < span; k++) {
+                count += 1 - opaque(argb[rowBase + left + k]);
+                holesBefore[k + 1] = count;
+            }
+        } else {
+            for (int k = 0; k < span; k++) {
+                count += hole(argb[rowBase + left + k]);
+                holesBefore[k + 1] = count;
+            }
         }
         // The counts only grow, so the first and last holes are found by bisection.
         int first = left + firstAbove(holesBefore, span, 0);
@@ -272,7 +339,7 @@ public final class MeanFillColor {
 
     /** Adds the opaque pixels of one row whose column has a near row at or after {@code firstRow}. */
     private static void sumNear(int[] argb, int rowBase, int from, int to, int firstRow, int[] lastHoleRow,
-            long[] sums) {
+            long[] sums, int set) {
         for (int start = from; start < to; start += CHUNK) {
             int end = Math.min(to, start + CHUNK);
             int redBlue = 0;
@@ -285,7 +352,7 @@ public final class MeanFillColor {
                 redBlue += p & 0x00FF00FF & keep;
                 alphaGreen += (p >>> 8) & 0x00FF00FF & keep;
             }
-            add(sums, NEAR, redBlue, alphaGreen);
+            add(sums, set, redBlue, alphaGreen);
         }
     }
 
@@ -305,9 +372,14 @@ public final class MeanFillColor {
         }
     }
 
-    /** {@link #sumOpaque} that also counts the holes. */
-    private static int sumOpaqueCountingHoles(int[] argb, int from, int to, long[] sums) {
+    /**
+     * {@link #sumOpaque} that also counts the holes and the opaque pixels.
+     *
+     * @return the holes in the high 32 bits, the opaque pixels in the low 32 bits
+     */
+    private static long sumOpaqueCountingHoles(int[] argb, int from, int to, long[] sums) {
         int holes = 0;
+        int opaque = 0;
         for (int start = from; start < to; start += CHUNK) {
             int end = Math.min(to, start + CHUNK);
             int redBlue = 0;
@@ -319,18 +391,26 @@ public final class MeanFillColor {
                 alphaGreen += (p >>> 8) & 0x00FF00FF & keep;
                 holes += hole(p);
             }
+            opaque += (alphaGreen >>> 16) / 255;
             add(sums, ALL, redBlue, alphaGreen);
         }
-        return holes;
+        return (long) holes << 32 | opaque;
     }
 
-    /** How many pixels of {@code argb[from..to-1]} have alpha 0. */
-    private static int countHoles(int[] argb, int from, int to) {
+    /**
+     * How many pixels of {@code argb[from..to-1]} have alpha 0 and how many alpha 255.
+     *
+     * @return the holes in the high 32 bits, the opaque pixels in the low 32 bits
+     */
+    private static long countHoles(int[] argb, int from, int to) {
         int holes = 0;
+        int opaque = 0;
         for (int i = from; i < to; i++) {
-            holes += hole(argb[i]);
+            int p = argb[i];
+            holes += hole(p);
+            opaque += opaque(p);
         }
-        return holes;
+        return (long) holes << 32 | opaque;
     }
 
     /** 1 for alpha 255, else 0: only 255 + 1 reaches bit 8. */

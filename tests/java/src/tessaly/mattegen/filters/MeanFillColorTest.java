@@ -3,6 +3,7 @@ package tessaly.mattegen.filters;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.Random;
 import org.junit.jupiter.api.Test;
@@ -47,7 +48,7 @@ class MeanFillColorTest {
             int w = size[0];
             int h = size[1];
             for (int trial = 0; trial < 12; trial++) {
-                int feather = random.nextInt(4);
+                int feather = random.nextInt(10);
                 int[] image = blobs(w, h, 1 + random.nextInt(3), feather, random);
                 int top = random.nextInt(h + 1);
                 int bottom = top + random.nextInt(h - top + 1);
@@ -82,7 +83,7 @@ class MeanFillColorTest {
             int w = size[0];
             int h = size[1];
             for (int trial = 0; trial < 10; trial++) {
-                int feather = random.nextInt(4);
+                int feather = random.nextInt(10);
                 int[] image = blobs(w, h, 1 + random.nextInt(3), feather, random);
                 int top = random.nextInt(h + 1);
                 int bottom = top + random.nextInt(h - top + 1);
@@ -116,25 +117,89 @@ class MeanFillColorTest {
         }
     }
 
+    /**
+     * A round key: a fully transparent core of radius 15 in the middle of a 128x128 image, a
+     * soft edge {@code feather} wide whose alpha rises with the distance, then opaque pixels
+     * of {@code surrounding} (each channel a little noisy) out to distance 46, and a dark
+     * frame beyond, which dominates the mean of the whole image.
+     */
+    static int[] roundKey(int feather, int surrounding, Random random) {
+        int size = 128;
+        int[] image = new int[size * size];
+        for (int y = 0; y < size; y++) {
+            for (int x = 0; x < size; x++) {
+                double d = Math.hypot(x - 63.5, y - 63.5) - 15;
+                int noise = (random.nextInt(9) - 4) * 0x010101;
+                int color = d <= 46 ? surrounding + noise : 0x302040;
+                int alpha = d <= 0 ? 0 : d <= feather ? Math.max(1, Math.min(254, (int) (255 * d / (feather + 1)))) : 255;
+                image[y * size + x] = alpha << 24 | color;
+            }
+        }
+        return image;
+    }
+
     @Test
-    void fallsBackToAllOpaquePixelsWhenTheFeatherIsWiderThanTheReach() {
-        // A hole in a partly transparent band 3 wide: reach 3 finds nothing opaque, reach 4 does.
-        int w = 11;
-        int h = 11;
+    void theColourFollowsTheSurroundingsWhateverTheFeather() {
+        int radius = 6;
+        int skin = 0xC07B5D;
+        Random random = new Random(21);
+        Region whole = Region.whole(128, 128);
+        for (int feather = 0; feather <= 4 * radius; feather++) {
+            int[] key = roundKey(feather, skin, random);
+            int colour = MeanFillColor.nearHole(key, 128, 128, whole, radius);
+            String name = "feather " + feather + ": " + Integer.toHexString(colour);
+            assertTrue(distance(colour, skin) <= 2, name);
+            assertEquals(ReferenceMeanColor.nearHole(key, 128, 128, 0, 0, 128, 128, radius), colour, name);
+            int earlier = ReferenceMeanColor.nearCoreOnly(key, 128, 128, 0, 0, 128, 128, radius);
+            if (feather < radius) {
+                assertEquals(earlier, colour, name + ": the earlier rule's colour");
+            } else if (feather >= radius * 3 / 2) {
+                // Past the reach even along the diagonals, the earlier rule gave the whole
+                // image's mean, far from the surroundings.
+                assertTrue(distance(earlier, skin) > 40, name + ", earlier " + Integer.toHexString(earlier));
+            }
+        }
+    }
+
+    /** The largest difference of a channel. */
+    private static int distance(int a, int b) {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            d = Math.max(d, Math.abs(((a >>> shift) & 0xFF) - ((b >>> shift) & 0xFF)));
+        }
+        return d;
+    }
+
+    @Test
+    void widensFromTheCoreToItsEdgeToTheWholeImage() {
+        // A hole in a partly transparent band 3 wide inside a 21x21 image of blue 0x10, with
+        // one pixel of 0xF0 in a corner and a dark outer frame 2 wide.
+        int w = 21;
+        int h = 21;
         int[] image = new int[w * h];
-        java.util.Arrays.fill(image, 0xFF000010);
-        for (int y = 2; y <= 8; y++) {
-            for (int x = 2; x <= 8; x++) {
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                boolean frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+                image[y * w + x] = frame ? 0xFF000000 : 0xFF000010;
+            }
+        }
+        for (int y = 7; y <= 13; y++) {
+            for (int x = 7; x <= 13; x++) {
                 image[y * w + x] = 0x80FFFFFF;
             }
         }
-        image[5 * w + 5] = 0;
+        image[10 * w + 10] = 0;
         image[0] = 0xFF0000F0;
         Region whole = Region.whole(w, h);
+        assertEquals(0x10, MeanFillColor.nearHole(image, w, h, whole, 4), "the core reaches the blue at distance 4");
+        assertEquals(0x10, MeanFillColor.nearHole(image, w, h, whole, 3), "the edge reaches the blue");
+        // Reach 0 finds nothing near either: the mean of all opaque pixels.
         int opaque = w * h - 49;
-        int allBlue = (int) Math.round(((opaque - 1) * 0x10 + 0xF0) / (double) opaque);
-        assertEquals(allBlue, MeanFillColor.nearHole(image, w, h, whole, 3));
-        assertEquals(0x10, MeanFillColor.nearHole(image, w, h, whole, 4), "the ring at distance 4 only");
+        int blue = 21 * 21 - 4 * 2 * 19 - 49;
+        int all = (int) Math.round((blue * 0x10 + 0xF0) / (double) opaque);
+        assertEquals(all, MeanFillColor.nearHole(image, w, h, whole, 0), "all opaque pixels");
+        // The region decides which pixels are hole or edge: one without them finds none near.
+        assertEquals(all, MeanFillColor.nearHole(image, w, h, Region.of(0, 0, 2, 21), 3), "no hole in the region");
         assertEquals(0, MeanFillColor.nearHole(new int[] {0, 0x40FFFFFF}, 2, 1, whole(2, 1), 5), "no opaque pixel");
         assertEquals(0, MeanFillColor.nearHole(new int[0], 0, 0, whole(0, 0), 1), "empty image");
     }

@@ -38,6 +38,9 @@ import java.util.Optional;
  *       {@code radius} columns left and right of the region, in its rows; {@link #fill}
  *       keeps every pixel but the region's holes as it was, which is the image with its hole
  *       filled.</li>
+ *   <li>partly transparent pixels are left as they are, to be composited by the caller;
+ *       with {@link Builder#flatten(boolean) flatten} the fill reaches under them too and
+ *       the result is the source composited over the fill, with no transparency left.</li>
  * </ul>
  *
  * <p>The {@code int[]} methods take non-premultiplied ARGB words ({@code 0xAARRGGBB}, as
@@ -88,14 +91,16 @@ public final class KeyFillBlur implements BufferedImageOp {
     private final boolean meanFill;
     private final int fillColor;
     private final int mix;
+    private final boolean flatten;
 
     /** The weights array is never changed after construction, so copies may share it. */
-    private KeyFillBlur(int[] weights, Region region, boolean meanFill, int fillColor, int mix) {
+    private KeyFillBlur(int[] weights, Region region, boolean meanFill, int fillColor, int mix, boolean flatten) {
         this.weights = weights;
         this.region = region;
         this.meanFill = meanFill;
         this.fillColor = fillColor;
         this.mix = mix;
+        this.flatten = flatten;
     }
 
     /** The native filter, created on first use so that checking settings needs no library. */
@@ -184,6 +189,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         b.meanFill = meanFill;
         b.fillColor = fillColor;
         b.mix = mix;
+        b.flatten = flatten;
         return b;
     }
 
@@ -197,7 +203,7 @@ public final class KeyFillBlur implements BufferedImageOp {
      */
     public KeyFillBlur withRegion(Region region) {
         Objects.requireNonNull(region, "region");
-        return new KeyFillBlur(weights, region, meanFill, fillColor, mix);
+        return new KeyFillBlur(weights, region, meanFill, fillColor, mix, flatten);
     }
 
     /**
@@ -220,7 +226,7 @@ public final class KeyFillBlur implements BufferedImageOp {
      * @return a blur that differs from this one only in blurring the whole image
      */
     public KeyFillBlur withWholeImage() {
-        return new KeyFillBlur(weights, null, meanFill, fillColor, mix);
+        return new KeyFillBlur(weights, null, meanFill, fillColor, mix, flatten);
     }
 
     /**
@@ -249,6 +255,16 @@ public final class KeyFillBlur implements BufferedImageOp {
      */
     public int mix() {
         return mix;
+    }
+
+    /**
+     * Whether the result is flattened: made fully opaque, with the source composited over
+     * the fill (see {@link Builder#flatten(boolean)}).
+     *
+     * @return {@code true} when {@link Builder#flatten(boolean)} was given {@code true}
+     */
+    public boolean flattens() {
+        return flatten;
     }
 
     /**
@@ -340,6 +356,9 @@ public final class KeyFillBlur implements BufferedImageOp {
         int size = checkImage(argb, width, height);
         Region r = regionFor(width, height, workspace);
         int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
+        if (flatten) {
+            OpaqueResult.widenHole(argb, width, r);
+        }
         runNative(argb, workspace.transposed(size), width, height, r, fill);
     }
 
@@ -369,9 +388,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         BlurWorkspace workspace = new BlurWorkspace();
         Region r = regionFor(width, height, workspace);
         int[] out = argb.clone();
-        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
-        runNative(out, workspace.transposed(size), width, height, r, fill);
-        SourcePixels.restore(argb, out, width, r, radius(), workspace);
+        fillChecked(argb, out, width, height, size, r, workspace);
         return out;
     }
 
@@ -418,6 +435,12 @@ public final class KeyFillBlur implements BufferedImageOp {
         } else {
             fill = fillColor;
             SourcePixels.copy(argb, dst, width, height, workspace);
+        }
+        if (flatten) {
+            OpaqueResult.widenHole(dst, width, r);
+            runNative(dst, workspace.transposed(size), width, height, r, fill);
+            OpaqueResult.composite(argb, dst, width, height, r, fill);
+            return;
         }
         runNative(dst, workspace.transposed(size), width, height, r, fill);
         SourcePixels.restore(argb, dst, width, r, radius(), workspace);
@@ -534,7 +557,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         int[] result = direct != null ? direct : workspace.result(size);
         fillChecked(in, result, w, h, size, r, workspace);
         if (direct == null) {
-            if (out.getType() == src.getType() && ImagePixels.keepsType(src)) {
+            if (!flatten && out.getType() == src.getType() && ImagePixels.keepsType(src)) {
                 ImagePixels.copyRaw(src, out);
                 ImagePixels.writeHoles(in, result, out, r);
             } else {
@@ -681,7 +704,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         }
         KeyFillBlur b = (KeyFillBlur) other;
         return Arrays.equals(weights, b.weights) && Objects.equals(region, b.region) && meanFill == b.meanFill
-                && (meanFill || fillColor == b.fillColor) && mix == b.mix;
+                && (meanFill || fillColor == b.fillColor) && mix == b.mix && flatten == b.flatten;
     }
 
     /**
@@ -691,7 +714,7 @@ public final class KeyFillBlur implements BufferedImageOp {
      */
     @Override
     public int hashCode() {
-        return Objects.hash(Arrays.hashCode(weights), region, meanFill, meanFill ? 0 : fillColor, mix);
+        return Objects.hash(Arrays.hashCode(weights), region, meanFill, meanFill ? 0 : fillColor, mix, flatten);
     }
 
     /**
@@ -703,7 +726,8 @@ public final class KeyFillBlur implements BufferedImageOp {
     public String toString() {
         return "KeyFillBlur[radius=" + radius() + ", weights=" + Arrays.toString(weights)
                 + (region == null ? ", whole image" : ", region " + region)
-                + (meanFill ? ", mean fill" : String.format(", fill=%08X", fillColor)) + ", mix=" + mix + "]";
+                + (meanFill ? ", mean fill" : String.format(", fill=%08X", fillColor)) + ", mix=" + mix
+                + (flatten ? ", flatten" : "") + "]";
     }
 
     /**
@@ -723,6 +747,7 @@ public final class KeyFillBlur implements BufferedImageOp {
         private boolean meanFill = true;
         private int fillColor;
         private int mix = 1000;
+        private boolean flatten;
 
         private Builder() {}
 
@@ -886,6 +911,31 @@ public final class KeyFillBlur implements BufferedImageOp {
         }
 
         /**
+         * Asks for a flattened result, one with no transparency left (default {@code false}).
+         * The fill then treats every pixel of the region that is not fully opaque as part of
+         * the hole, so that the native call fills under the key's soft edge too, and each
+         * source pixel is then composited with its own alpha {@code a} over the filled pixel
+         * under it, or over the fill colour outside the region: every channel becomes
+         * {@code (s * a + u * (255 - a) + 127) / 255} in integer arithmetic, where {@code s}
+         * is the source's channel and {@code u} the one under it, which is the nearest
+         * integer (there are no ties), and alpha becomes 255. Fully opaque pixels keep their
+         * value; fully transparent pixels of the region become their filled colour. The fill
+         * colour is chosen from the source as without this option.
+         *
+         * <p>{@link KeyFillBlur#blurInPlace} and {@link KeyFillBlur#blur(BufferedImage)} then
+         * give the fill layer under every pixel of the region that is not fully opaque (and 0
+         * under the opaque ones), to composite the source over. The native call itself is
+         * unchanged: it still fills only what is fully transparent when it runs.
+         *
+         * @param flatten whether to flatten
+         * @return this builder
+         */
+        public Builder flatten(boolean flatten) {
+            this.flatten = flatten;
+            return this;
+        }
+
+        /**
          * Makes the settings.
          *
          * @return a new {@link KeyFillBlur}
@@ -902,11 +952,11 @@ public final class KeyFillBlur implements BufferedImageOp {
                     throw new IllegalArgumentException("radius = " + radius + " does not match " + weights.length
                             + " weights, which make radius " + implied);
                 }
-                return new KeyFillBlur(weights.clone(), region, meanFill, fillColor, mix);
+                return new KeyFillBlur(weights.clone(), region, meanFill, fillColor, mix, flatten);
             }
             int r = radius == null ? DEFAULT_RADIUS : radius;
             return new KeyFillBlur(gaussianWeights(r, sigma == null ? defaultSigma(r) : sigma), region, meanFill,
-                    fillColor, mix);
+                    fillColor, mix, flatten);
         }
     }
 }

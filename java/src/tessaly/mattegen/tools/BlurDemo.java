@@ -64,6 +64,10 @@ public final class BlurDemo {
             "  --raw              write the native call's output as it is: the filled pixels, with",
             "                     every other pixel of the region 0 (default: the input with its",
             "                     hole filled)",
+            "  --flatten          leave no transparency: fill under the partly transparent edge",
+            "                     too, then lay the input over the fill with its own alpha, each",
+            "                     channel (in * a + fill * (255 - a) + 127) / 255; with --raw, the",
+            "                     fill layer under every pixel that is not fully opaque",
             "  --backend cpu|cal  the stream runtime's backend (default: the system property",
             "                     brook.backend, else BROOK_BACKEND, else cpu)",
             "  --device auto|opencl|compiled|interpreter",
@@ -172,6 +176,7 @@ public final class BlurDemo {
         if (options.mix != null) {
             builder.mix(options.mix);
         }
+        builder.flatten(options.flatten);
         KeyFillBlur settings = builder.build();
 
         BufferedImage input = readPng(options.input);

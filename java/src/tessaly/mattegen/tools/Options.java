@@ -16,6 +16,7 @@ final class Options {
 
     boolean help;
     boolean raw;
+    boolean flatten;
     Path input;
     Path output;
     Integer radius;
@@ -33,6 +34,7 @@ final class Options {
     static Options parse(String[] args) {
         Options o = new Options();
         Map<String, String> values = new LinkedHashMap<>();
+        java.util.Set<String> flags = new java.util.LinkedHashSet<>();
         List<String> positional = new java.util.ArrayList<>();
         for (int i = 0; i < args.length; i++) {
             String arg = args[i];
@@ -40,11 +42,10 @@ final class Options {
                 o.help = true;
                 return o;
             }
-            if (arg.equals("--raw")) {
-                if (o.raw) {
-                    throw new UsageError("--raw is given twice");
+            if (arg.equals("--raw") || arg.equals("--flatten")) {
+                if (!flags.add(arg)) {
+                    throw new UsageError(arg + " is given twice");
                 }
-                o.raw = true;
                 continue;
             }
             if (!arg.startsWith("-") || arg.equals("-")) {
@@ -74,14 +75,16 @@ final class Options {
         for (Map.Entry<String, String> e : values.entrySet()) {
             o.set(e.getKey(), e.getValue());
         }
+        o.raw = flags.contains("--raw");
+        o.flatten = flags.contains("--flatten");
         if (o.sample != null) {
             for (String name : values.keySet()) {
                 if (!name.equals("--generate-sample") && !name.equals("--size")) {
                     throw new UsageError(name + " does not apply to --generate-sample");
                 }
             }
-            if (o.raw) {
-                throw new UsageError("--raw does not apply to --generate-sample");
+            if (!flags.isEmpty()) {
+                throw new UsageError(flags.iterator().next() + " does not apply to --generate-sample");
             }
             if (!positional.isEmpty()) {
                 throw new UsageError("--generate-sample takes no input or output file, got " + positional.get(0));

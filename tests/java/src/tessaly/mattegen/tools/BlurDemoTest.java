@@ -132,6 +132,8 @@ class BlurDemoTest {
                 false},
             {new String[] {"--mix", "250", "--fill", "0x00FFEEDD", "--backend", "cpu"},
                 KeyFillBlur.builder().mix(250).fillColor(0x00FFEEDD).build(), false},
+            {new String[] {"--flatten", "--radius", "6"}, KeyFillBlur.builder().radius(6).flatten(true).build(), false},
+            {new String[] {"--flatten", "--raw"}, KeyFillBlur.builder().flatten(true).build(), true},
         };
         for (Object[] c : cases) {
             List<String> args = new ArrayList<>(Arrays.asList(path("small.png"), path("out.png")));
@@ -234,6 +236,8 @@ class BlurDemoTest {
             {"--size needs WIDTHxHEIGHT such as 320x240, got 'big'", "--generate-sample", out, "--size", "big"},
             {"--radius does not apply to --generate-sample", "--generate-sample", out, "--radius", "3"},
             {"--raw does not apply to --generate-sample", "--generate-sample", out, "--raw"},
+            {"--flatten does not apply to --generate-sample", "--generate-sample", out, "--flatten"},
+            {"--flatten is given twice", in, out, "--flatten", "--flatten"},
             {"--generate-sample takes no input or output file, got " + in, "--generate-sample", out, in},
             {"cannot write " + path("nowhere/s.png"), "--generate-sample", path("nowhere/s.png")},
         };
@@ -251,7 +255,7 @@ class BlurDemoTest {
             assertEquals(0, run.code);
             assertEquals("", run.err);
             for (String option : new String[] {"--radius", "--sigma", "--weights", "--region", "--fill", "--mix",
-                "--raw", "--backend", "--device", "--compare", "--generate-sample", "--size", "BROOK_BACKEND",
+                "--raw", "--flatten", "--backend", "--device", "--compare", "--generate-sample", "--size", "BROOK_BACKEND",
                 "brook.cal.device", "Example"}) {
                 assertTrue(run.out.contains(option), option + " in the help");
             }

@@ -8,12 +8,14 @@
 #include "runtime/cal/buffer_layout.h"
 #include "runtime/cal/compiled_pass.h"
 #include "runtime/cal/domain_runner.h"
+#include "runtime/cal/engine_usage.h"
 #include "runtime/cal/opencl/device_pass.h"
 #include "runtime/cal/pass_bindings.h"
 #include "runtime/cal/pass_engine.h"
 #include "runtime/il/assembler.h"
 #include "runtime/il/executor.h"
 #include "runtime/stream_impl.h"
+#include "runtime/testing/fault_hook.h"
 
 namespace brook {
 namespace {
@@ -60,31 +62,60 @@ il::Result<RunLayout> layOut(const RunPlan& plan, uint32_t maxRowLength) {
   return run;
 }
 
-// Runs the pass on the engine the settings chose. Returns nullopt when it
-// could not run at all; the run's streams then hold the reason.
+// The pass in native code, compiled on its first run, or null with the
+// reason in `whyNot`.
+const il::jit::CompiledProgram* nativeForm(CompiledPass& slot, std::string& whyNot) {
+  if (testing::injectedCompileFault()) {
+    whyNot = "compiling was made to fail by a test";
+    return nullptr;
+  }
+  std::call_once(slot.nativeOnce, [&] {
+    const std::lock_guard guard(compilerLock());
+    il::Result<std::unique_ptr<il::jit::CompiledProgram>> native = il::jit::compile(*slot.program);
+    if (native.ok()) {
+      slot.native = std::move(native).value();
+    } else {
+      slot.nativeError = "it does not compile: " + native.error().message();
+    }
+  });
+  whyNot = slot.nativeError;
+  return slot.native.get();
+}
+
+// Runs the pass on the engine the settings chose, falling back where they
+// allow, and counts what it ran on. Returns nullopt when it could not run at
+// all; the run's streams then hold the reason.
 std::optional<il::RunStatus> runPass(CompiledPass& slot, const Pass& pass, const il::Bindings& bindings,
                                      const BufferLayout& outputLayout, const RunPlan& plan) {
   const PassEngineChoice& engine = passEngine();
+  PassUsage& usage = *slot.usage;
   const uint64_t budget = il::kDefaultInstructionBudget;
   if (engine.engine == PassEngine::OpenCl) {
     const il::Result<il::RunStatus> onDevice =
         opencl::runPassOnDevice(*engine.device, engine.form, slot, bindings, outputLayout, plan, budget);
-    if (onDevice.ok()) return onDevice.value();
+    if (onDevice.ok()) {
+      usage.countRun(engine.form == il::opencl::KernelForm::Element ? RanOn::OpenClElements
+                                                                    : RanOn::OpenClLaneGroups);
+      return onDevice.value();
+    }
     if (!engine.fallsBack) {
       failRun(plan, BR_ERROR_BACKEND,
               "pass \"" + pass.name() + "\" cannot run on the OpenCL device " + engine.device->name + ": " +
                   onDevice.error().message());
       return std::nullopt;
     }
+    usage.countFallback(FellBackFrom::OpenClDevice, onDevice.error().message());
   }
+  const il::jit::CompiledProgram* native = nullptr;
   if (engine.engine != PassEngine::Executor && nativeCodeEnabled()) {
     // A program the compiler cannot handle runs on the executor.
-    std::call_once(slot.nativeOnce, [&] {
-      const std::lock_guard guard(compilerLock());
-      if (auto native = il::jit::compile(*slot.program); native.ok()) slot.native = std::move(native).value();
-    });
+    std::string whyNot;
+    native = nativeForm(slot, whyNot);
+    if (native == nullptr) usage.countFallback(FellBackFrom::NativeCode, whyNot);
   }
-  return runOverDomain(*slot.program, slot.native.get(), bindings, outputLayout, plan, budget);
+  const il::RunStatus status = runOverDomain(*slot.program, native, bindings, outputLayout, plan, budget);
+  usage.countRun(native != nullptr ? RanOn::NativeCode : RanOn::Interpreter);
+  return status;
 }
 
 }  // namespace
@@ -101,6 +132,7 @@ CompiledPass& CalKernel::compiled(size_t technique) {
   CompiledPass& slot = *passes_[technique];
   std::call_once(slot.once, [&] {
     const Pass& pass = desc_.techniques()[technique].passes()[0];
+    slot.usage = &passUsage(pass.name());
     il::Result<il::Program> result = il::assemble(pass.programText());
     if (result.ok()) {
       slot.program.emplace(std::move(result).value());

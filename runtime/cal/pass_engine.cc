@@ -3,6 +3,7 @@
 #include "runtime/cal/domain_runner.h"
 #include "runtime/runtime.h"
 #include "runtime/settings.h"
+#include "runtime/testing/fault_hook.h"
 
 namespace brook {
 namespace {
@@ -29,7 +30,8 @@ PassEngineChoice chooseDevice() {
   const CalDeviceSetting& setting = calDevice();
   switch (setting.device) {
     case CalDevice::Auto: {
-      const opencl::DeviceResult& gpu = opencl::findDevice(opencl::DeviceSearch::GpuOnly);
+      const opencl::DeviceResult& gpu = opencl::findDevice(
+          testing::autoTakesAnyDevice() ? opencl::DeviceSearch::AnyDevice : opencl::DeviceSearch::GpuOnly);
       if (gpu.device == nullptr) return cpuForm();
       PassEngineChoice choice;
       choice.engine = PassEngine::OpenCl;

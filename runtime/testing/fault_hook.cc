@@ -29,6 +29,7 @@ HookState& state() {
 }
 
 std::atomic<int64_t> liveStreams{0};
+std::atomic<bool> autoAnyDevice{false};
 
 uint32_t positionLocked(HookState& s, const StreamImpl& stream) {
   const auto it = s.positionOf.find(stream.serial());
@@ -101,6 +102,22 @@ bool injectedRunFault(const RunPlan& plan) {
   }
   return true;
 }
+
+bool injectedCompileFault() {
+  HookState& s = state();
+  std::lock_guard guard(s.lock);
+  return s.armed && s.plan.failCompiles;
+}
+
+bool injectedDeviceBuildFault() {
+  HookState& s = state();
+  std::lock_guard guard(s.lock);
+  return s.armed && s.plan.failDeviceBuilds;
+}
+
+void letAutoTakeAnyDevice() { autoAnyDevice.store(true); }
+
+bool autoTakesAnyDevice() { return autoAnyDevice.load(); }
 
 }  // namespace brook::testing
 

@@ -1,7 +1,8 @@
 // Test-only fault injection. In the shipped runtime every query below is a
 // constant "no fault" and the arming functions do not exist; the testing
 // build of the runtime (BROOK_FAULT_INJECTION) lets tests make stream
-// creation, reads, writes and runs fail on chosen streams.
+// creation, reads, writes and runs fail on chosen streams, and the "cal"
+// backend's engines fail so that it falls back.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,17 @@ struct FaultPlan {
   uint32_t failRunOn = 0;     // ... by setting an error on this stream
   uint32_t failRunAlsoOn = 0; // ... and optionally on this one too
   uint32_t outOfMemoryInRun = 0;  // make this run throw std::bad_alloc, as when memory runs out
+  // While armed, the "cal" backend's passes act as if compiling them to
+  // native code had failed (those compiled already as well) ...
+  bool failCompiles = false;
+  // ... or as if their OpenCL C did not build on the device.
+  bool failDeviceBuilds = false;
 };
+
+// Makes the "auto" device setting take any OpenCL device, as it takes a GPU,
+// when called before the "cal" backend first chooses its engine: this is how
+// tests see its fallbacks on a machine whose only device is a CPU device.
+void letAutoTakeAnyDevice();
 
 void armFaults(const FaultPlan& plan);
 void disarmFaults();
@@ -44,6 +55,9 @@ bool injectedWriteFault(const StreamImpl& stream);
 // Returns true when this run must fail; the hook has then set the errors.
 // Throws std::bad_alloc for a run chosen to run out of memory.
 bool injectedRunFault(const RunPlan& plan);
+bool injectedCompileFault();
+bool injectedDeviceBuildFault();
+bool autoTakesAnyDevice();
 
 #else
 
@@ -53,6 +67,9 @@ inline void noteStreamDestroyed() {}
 inline bool injectedReadFault(const StreamImpl&) { return false; }
 inline bool injectedWriteFault(const StreamImpl&) { return false; }
 inline bool injectedRunFault(const RunPlan&) { return false; }
+inline bool injectedCompileFault() { return false; }
+inline bool injectedDeviceBuildFault() { return false; }
+inline bool autoTakesAnyDevice() { return false; }
 
 #endif
 

@@ -2,6 +2,7 @@
 // must give the same word for every pixel and every transposed element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -11,6 +12,7 @@
 #include "runtime/runtime.h"
 #include "runtime/settings.h"
 #include "tests/support/blur_harness.h"
+#include "tests/support/engine_usage_checks.h"
 #include "tests/support/reference_blur.h"
 
 namespace {
@@ -137,6 +139,29 @@ TEST(BackendDifferential, RandomSmallCasesWithAFixedSeed) {
     expectBackendsAgree(c, limit, "trial " + std::to_string(trial));
     if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+// Both techniques of both kernels ran where the settings send them (on the
+// OpenCL device: the device really built them, in the form chosen), and
+// nothing fell back.
+TEST(BackendDifferential, EveryPassRanOnTheEngineTheSettingsChose) {
+  const BlurCase c = baseCase(12, 9, 3, 12);
+  for (const uint32_t limit : {brook::kDefaultMaxRowLength, 5u}) expectBackendsAgree(c, limit, "one case");
+  const brook::RanOn chosen = testsupport::engineTheSettingsChose();
+  std::vector<std::string> passes;
+  for (const brook::PassUsageCounts& counts : brook::engineUsage()) {
+    passes.push_back(counts.pass);
+    uint64_t runs = 0;
+    for (const uint64_t n : counts.runs) runs += n;
+    EXPECT_GE(counts.runsOn(chosen), 1u) << testsupport::usageText(counts);
+    EXPECT_EQ(counts.runsOn(chosen), runs) << testsupport::usageText(counts);
+    for (const uint64_t n : counts.fallbacks) EXPECT_EQ(n, 0u) << testsupport::usageText(counts);
+  }
+  std::sort(passes.begin(), passes.end());
+  EXPECT_EQ(passes, (std::vector<std::string>{"__atiGaussianBlur_kernel1_cal_desc_tech0_pass0",
+                                              "__atiGaussianBlur_kernel1_cal_desc_tech1_pass0",
+                                              "__atiGaussianBlur_kernel2_cal_desc_tech0_pass0",
+                                              "__atiGaussianBlur_kernel2_cal_desc_tech1_pass0"}));
 }
 
 }  // namespace

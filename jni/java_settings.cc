@@ -7,6 +7,7 @@
 #include <string>
 
 #include "jni/java_exceptions.h"
+#include "runtime/cal/engine_usage.h"
 #include "runtime/cal/pass_engine.h"
 #include "runtime/runtime.h"
 #include "runtime/settings.h"
@@ -100,6 +101,16 @@ extern "C" JNIEXPORT jstring JNICALL Java_tessaly_mattegen_gpgpu_StreamSettings_
     return env->NewStringUTF(text.c_str());
   } catch (const std::exception& e) {
     throwRuntimeException(env, std::string("describing the stream runtime failed: ") + e.what());
+  }
+  return nullptr;
+}
+
+extern "C" JNIEXPORT jstring JNICALL Java_tessaly_mattegen_gpgpu_StreamSettings_describeWhatRan(JNIEnv* env,
+                                                                                              jclass) {
+  try {
+    return env->NewStringUTF(brook::describeEngineUsage().c_str());
+  } catch (const std::exception& e) {
+    throwRuntimeException(env, std::string("describing what the stream runtime ran failed: ") + e.what());
   }
   return nullptr;
 }

@@ -1,7 +1,7 @@
 // Test-only native methods of tessaly.mattegen.testing.RuntimeFaults, present
 // only in the testing build of the library: they arm the runtime's fault hook
-// so that Java tests can see every stream failure reach them, and switch the
-// backend while calls run.
+// so that Java tests can see every stream failure and engine fallback reach
+// them, and switch the backend while calls run.
 //
 // The hook counts streams and runs over the whole process, so a test that
 // arms it must make one call at a time while it is armed.
@@ -27,6 +27,12 @@ extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_ru
     JNIEnv*, jclass, jint run) {
   brook::testing::FaultPlan plan;
   plan.outOfMemoryInRun = static_cast<uint32_t>(run);
+  brook::testing::armFaults(plan);
+}
+
+extern "C" JNIEXPORT void JNICALL Java_tessaly_mattegen_testing_RuntimeFaults_failCompiles(JNIEnv*, jclass) {
+  brook::testing::FaultPlan plan;
+  plan.failCompiles = true;
   brook::testing::armFaults(plan);
 }
 

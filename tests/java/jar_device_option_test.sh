@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Settings from the command line and from system properties in fresh JVMs:
 # java -jar with --backend cal --device opencl runs on the OpenCL device, and
-# -D properties win over the environment variables; every way gives the
-# same picture.
+# -D properties win over the environment variables; the demo's last line says
+# what each pass ran on, and every way gives the same picture.
 # Usage: jar_device_option_test.sh JAVA MATTEGEN_JAR
 set -euo pipefail
 java=$1
@@ -21,10 +21,12 @@ expect() {  # expect FILE FRAGMENT
 
 "${jvm[@]}" -jar "$2" --generate-sample s.png --size 48x40 >/dev/null
 "${jvm[@]}" -jar "$2" --backend cal --device opencl s.png opencl.png >out.txt
-expect out.txt "ran on backend cal, OpenCL device"
+expect out.txt "set to backend cal, OpenCL device"
+expect out.txt "_tech0_pass0 on OpenCL device"
 BROOK_BACKEND=cpu BROOK_CAL_DEVICE=opencl "${jvm[@]}" -Dbrook.backend=cal -Dbrook.cal.device=interpreter \
   -jar "$2" s.png interpreter.png >out.txt
-expect out.txt "ran on backend cal, IL interpreter"
+expect out.txt "set to backend cal, IL interpreter"
+expect out.txt "_tech0_pass0 on the IL interpreter (1 run)"
 "${jvm[@]}" -jar "$2" --backend cpu s.png cpu.png >out.txt
 expect out.txt "ran on backend cpu"
 cmp opencl.png interpreter.png

@@ -42,5 +42,24 @@ public final class StreamSettings {
         return describeRuntime();
     }
 
+    /**
+     * What the {@code cal} backend's pass programs have really run on so far in this process,
+     * pass by pass: the engine (the OpenCL device and its kernel form, compiled native code or
+     * the IL interpreter), how many runs, and each fallback from the engine the settings chose
+     * with the first line of its reason. For example {@code
+     * "atiGaussianBlur_kernel1_cal_desc_tech0_pass0 on the IL interpreter (1 run), fell back
+     * from compiled native code in 1 run: it does not compile: ..."}; passes are joined by
+     * {@code "; "}. Empty when no pass program has run (always so on the {@code cpu} backend).
+     * Loads the native library first.
+     *
+     * @return what ran, or an empty string
+     */
+    public static String whatRan() {
+        NativeLibrary.load();
+        return describeWhatRan();
+    }
+
     private static native String describeRuntime();
+
+    private static native String describeWhatRan();
 }

@@ -72,7 +72,8 @@ public final class BlurDemo {
             "                     brook.backend, else BROOK_BACKEND, else cpu)",
             "  --device auto|opencl|compiled|interpreter",
             "                     where the cal backend runs its programs (default: brook.cal.device,",
-            "                     else BROOK_CAL_DEVICE, else auto: an OpenCL GPU if there is one)",
+            "                     else BROOK_CAL_DEVICE, else auto: an OpenCL GPU if there is one);",
+            "                     the last line says what each pass ran on, and any fallback",
             "  --compare OUT.png  also write input and result side by side, transparency shown",
             "                     as a checkerboard",
             "  --generate-sample OUT.png",
@@ -206,7 +207,22 @@ public final class BlurDemo {
         out.println("wrote " + options.output + " (" + w + "x" + h + ", radius " + settings.radius()
                 + String.format(Locale.ROOT, ", fill %08X", fill)
                 + (options.compare != null ? "; comparison in " + options.compare : "") + ")");
-        out.println("ran on " + settled);
+        printWhatRan(settled, out);
+    }
+
+    /**
+     * Closes with what really ran: on the cal backend the settings, then each pass program's
+     * engine with any fallback and its reason (so far in this JVM); on the cpu backend, which
+     * runs the kernels' CPU forms, the settings say it all.
+     */
+    private static void printWhatRan(String settled, PrintStream out) {
+        String ran = StreamSettings.whatRan();
+        if (ran.isEmpty()) {
+            out.println("ran on " + settled);
+        } else {
+            out.println("set to " + settled);
+            out.println("ran " + ran);
+        }
     }
 
     /**

@@ -20,6 +20,12 @@ public final class RuntimeFaults {
      */
     public static native void runOutOfMemoryInRun(int run);
 
+    /**
+     * Makes the "cal" backend act, until disarmed, as if compiling its pass programs to native
+     * code failed, so that they fall back to the interpreter.
+     */
+    public static native void failCompiles();
+
     /** Clears every armed fault. */
     public static native void disarm();
 

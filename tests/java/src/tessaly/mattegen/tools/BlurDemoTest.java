@@ -166,7 +166,7 @@ class BlurDemoTest {
         String other = active.equals("cal") ? "cpu" : "cal";
         Run run = demo(in, out, "--backend", active, "--device", "auto");
         assertEquals(0, run.code, run.toString());
-        assertTrue(run.out.contains("ran on " + settled), run.out);
+        assertTrue(run.out.contains("ran on " + settled) || run.out.contains("set to " + settled), run.out);
         Files.delete(dir.resolve("o.png"));
 
         Run refused = demo(in, out, "--backend", other);

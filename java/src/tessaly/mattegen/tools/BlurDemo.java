@@ -1,18 +1,14 @@
 package tessaly.mattegen.tools;
 
 import java.awt.image.BufferedImage;
-import java.io.ByteArrayInputStream;
 import java.io.IOException;
-import java.io.OutputStream;
 import java.io.PrintStream;
-import java.nio.file.AccessDeniedException;
-import java.nio.file.FileSystemException;
 import java.nio.file.Files;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.util.Arrays;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Locale;
-import javax.imageio.ImageIO;
+import tessaly.mattegen.filters.BlurWorkspace;
 import tessaly.mattegen.filters.KeyFillBlur;
 import tessaly.mattegen.gpgpu.ATIStreamException;
 import tessaly.mattegen.gpgpu.StreamSettings;
@@ -22,8 +18,9 @@ import tessaly.mattegen.gpgpu.StreamSettings;
  * makes a sample keyed picture to try it on. Run {@code --help} for the options.
  *
  * <p>Exit codes: 0 done; 1 the native library failed (the message gives the runtime's code
- * and check number); 2 a bad option or a file that cannot be read or written. Every failure
- * is one line on the error stream.
+ * and check number); 2 a bad option or a file that cannot be read or written; 3 some frames
+ * of a batch failed (each is named on the error stream) and the others were written. Every
+ * failure is one line on the error stream.
  */
 public final class BlurDemo {
     /** Exit code of a run that did what was asked. */
@@ -35,16 +32,24 @@ public final class BlurDemo {
     /** Exit code of a bad command line or an unreadable or unwritable file. */
     public static final int USAGE = 2;
 
-    static final String PROGRAM = "mattegen-demo";
+    /** Exit code of a batch in which some frames failed while the others were written. */
+    public static final int SOME_FRAMES_FAILED = 3;
 
-    private static final byte[] PNG_SIGNATURE = {(byte) 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static final String PROGRAM = "mattegen-demo";
 
     private static final String HELP = String.join("\n",
             "Usage: " + PROGRAM + " INPUT.png OUTPUT.png [options]",
+            "       " + PROGRAM + " --output-dir DIR INPUT... [options]",
             "       " + PROGRAM + " --generate-sample OUT.png [--size WxH]",
             "",
             "Fills the fully transparent pixels of a keyed PNG with a blurred extension of the",
             "colours around them, using the native two-pass integer blur.",
+            "",
+            "With --output-dir, fills a whole shot in one run: each INPUT is a PNG file, a",
+            "directory (every .png file in it, by name) or a frame pattern such as",
+            "shot/frame_%04d.png (the files that match, by number); each result goes to DIR",
+            "under its input's name. Frames run side by side; a frame that cannot be read or",
+            "written is named and the others still finish.",
             "",
             "Options:",
             "  --radius N         blur radius in pixels, 0 to 100 (default 8); the weights are",
@@ -76,18 +81,30 @@ public final class BlurDemo {
             "                     the last line says what each pass ran on, and any fallback",
             "  --compare OUT.png  also write input and result side by side, transparency shown",
             "                     as a checkerboard",
+            "  --output-dir DIR   where a batch writes its results (made if missing)",
+            "  --jobs N           frames of a batch run at once (default: the number of cores;",
+            "                     each needs about five images' worth of memory)",
+            "  --quiet            no progress and no summary; errors and warnings still show.",
+            "                     Without it, work that takes over a second shows progress on",
+            "                     the error stream: one updating line on a terminal, else a",
+            "                     plain line every few seconds and, for a batch, one at the end",
             "  --generate-sample OUT.png",
             "                     write a keyed sample picture (a landscape with a soft-edged",
             "                     transparent figure) and do nothing else",
             "  --size WxH         size of the sample, 32x32 to 8192x8192 (default 320x240)",
             "  --help             print this text",
             "",
-            "Exit codes: 0 done, 1 native failure, 2 bad option or file.",
+            "The output may not be an input, and no file is written twice (an output that is",
+            "also the --compare file, two inputs of the same name): such a run is refused.",
+            "",
+            "Exit codes: 0 done, 1 native failure, 2 bad option or file, 3 some frames of a",
+            "batch failed.",
             "",
             "Example:",
             "  " + PROGRAM + " --generate-sample sample.png",
             "  " + PROGRAM + " sample.png filled.png --radius 12 --compare compare.png",
             "  " + PROGRAM + " sample.png layer.png --weights 1,4,6,4,1 --fill 00808080 --mix 800 --raw",
+            "  " + PROGRAM + " --output-dir filled shot/frame_%04d.png --radius 12 --flatten",
             "");
 
     private BlurDemo() {}
@@ -99,7 +116,9 @@ public final class BlurDemo {
      */
     public static void main(String[] args) {
         System.setProperty("java.awt.headless", "true");
-        int code = run(args, System.out, System.err);
+        // Progress rewrites its line only where a person watches: on a terminal.
+        Progress.Mode progress = System.console() != null ? Progress.Mode.TERMINAL : Progress.Mode.LINES;
+        int code = run(args, System.out, System.err, progress);
         System.out.flush();
         if (code != OK) {
             System.exit(code);
@@ -109,25 +128,36 @@ public final class BlurDemo {
     /**
      * Runs the demo without exiting, for callers that embed it. It throws nothing: every
      * failure is a line on {@code err} and an exit code. Runs may overlap in several threads;
-     * each reads its input once and allocates about four images' worth.
+     * each reads its input once and allocates about four images' worth (per frame at once, in
+     * a batch). Progress, when work takes over a second, comes as plain lines on {@code err}.
      *
      * @param args the command line; see {@code --help}
      * @param out where the help and the summary of a successful run go
-     * @param err where the one-line error of a failed run goes
-     * @return {@link #OK}, {@link #NATIVE_FAILURE} or {@link #USAGE}
+     * @param err where the one-line errors, warnings and progress go
+     * @return {@link #OK}, {@link #NATIVE_FAILURE}, {@link #USAGE} or
+     *     {@link #SOME_FRAMES_FAILED}
      */
     public static int run(String[] args, PrintStream out, PrintStream err) {
+        return run(args, out, err, Progress.Mode.LINES);
+    }
+
+    /** {@link #run(String[], PrintStream, PrintStream)} with progress shown as {@code progress} says. */
+    static int run(String[] args, PrintStream out, PrintStream err, Progress.Mode progress) {
         try {
             Options options = Options.parse(args);
             if (options.help) {
                 out.print(HELP);
                 return OK;
             }
+            Progress.Mode mode = options.quiet ? Progress.Mode.QUIET : progress;
             if (options.sample != null) {
-                generateSample(options, out);
-            } else {
-                blur(options, out);
+                generateSample(options, out, err, mode);
+                return OK;
             }
+            if (options.outputDir != null) {
+                return batch(options, out, err, mode);
+            }
+            blur(options, out, err, mode);
             return OK;
         } catch (UsageError e) {
             err.println(PROGRAM + ": " + oneLine(e.getMessage()) + (e.pointToHelp ? " (see --help)" : ""));
@@ -148,16 +178,22 @@ public final class BlurDemo {
         }
     }
 
-    private static void generateSample(Options options, PrintStream out) {
+    private static void generateSample(Options options, PrintStream out, PrintStream err, Progress.Mode mode) {
         int[] size = options.size == null ? new int[] {SampleImage.DEFAULT_WIDTH, SampleImage.DEFAULT_HEIGHT}
                 : options.size;
-        checkWritable(options.sample);
-        writePng(SampleImage.image(size[0], size[1]), options.sample);
-        out.println("wrote " + options.sample + " (" + size[0] + "x" + size[1] + " keyed sample)");
+        PngFiles.checkWritable(options.sample);
+        try (Progress progress = new Progress(err, mode, 0)) {
+            progress.activity("making the " + size[0] + "x" + size[1] + " sample");
+            BufferedImage sample = SampleImage.image(size[0], size[1]);
+            progress.activity("writing " + options.sample);
+            PngFiles.write(sample, options.sample);
+        }
+        if (!options.quiet) {
+            out.println("wrote " + options.sample + " (" + size[0] + "x" + size[1] + " keyed sample)");
+        }
     }
 
-    private static void blur(Options options, PrintStream out) {
-        String settled = applySettings(options);
+    private static KeyFillBlur settings(Options options) {
         KeyFillBlur.Builder builder = KeyFillBlur.builder();
         if (options.radius != null) {
             builder.radius(options.radius);
@@ -178,36 +214,74 @@ public final class BlurDemo {
             builder.mix(options.mix);
         }
         builder.flatten(options.flatten);
-        KeyFillBlur settings = builder.build();
+        return builder.build();
+    }
 
-        BufferedImage input = readPng(options.input);
-        checkWritable(options.output);
+    private static void blur(Options options, PrintStream out, PrintStream err, Progress.Mode mode) {
+        KeyFillBlur settings = settings(options);
+        List<OutputCheck.Output> outputs = new ArrayList<>();
+        outputs.add(new OutputCheck.Output(options.output, "the output"));
         if (options.compare != null) {
-            checkWritable(options.compare);
+            outputs.add(new OutputCheck.Output(options.compare, "the --compare file"));
         }
-        int w = input.getWidth();
-        int h = input.getHeight();
-        // One conversion, one fill colour (printed below) and one blur over the same pixels.
-        int[] argb = input.getRGB(0, 0, w, h, null, 0, w);
-        int fill = settings.fillColorFor(argb, w, h);
-        KeyFillBlur resolved = settings.toBuilder().fillColor(fill).build();
-        int[] pixels;
-        if (options.raw) {
-            resolved.blurInPlace(argb, w, h);
-            pixels = argb;
-        } else {
-            pixels = resolved.fill(argb, w, h);
-        }
-        BufferedImage result = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
-        result.setRGB(0, 0, w, h, pixels, 0, w);
-        writePng(result, options.output);
+        OutputCheck.check(List.of(options.input), outputs);
+        PngFiles.checkWritable(options.output);
         if (options.compare != null) {
-            writePng(ComparisonImage.sideBySide(input, result), options.compare);
+            PngFiles.checkWritable(options.compare);
         }
-        out.println("wrote " + options.output + " (" + w + "x" + h + ", radius " + settings.radius()
-                + String.format(Locale.ROOT, ", fill %08X", fill)
-                + (options.compare != null ? "; comparison in " + options.compare : "") + ")");
-        printWhatRan(settled, out);
+        String settled = applySettings(options, err);
+        BufferedImage input;
+        FrameFill filled;
+        try (Progress progress = new Progress(err, mode, 0)) {
+            progress.activity("reading " + options.input);
+            input = PngFiles.read(options.input);
+            progress.activity("filling " + options.input + " (" + input.getWidth() + "x" + input.getHeight()
+                    + ", radius " + settings.radius() + ")");
+            filled = FrameFill.run(input, settings, options.raw, new BlurWorkspace());
+            progress.activity("writing " + options.output);
+            PngFiles.write(filled.result, options.output);
+            if (options.compare != null) {
+                progress.activity("writing " + options.compare);
+                PngFiles.write(ComparisonImage.sideBySide(input, filled.result), options.compare);
+            }
+        }
+        if (!options.quiet) {
+            out.println("wrote " + options.output + " (" + input.getWidth() + "x" + input.getHeight() + ", radius "
+                    + settings.radius() + String.format(Locale.ROOT, ", fill %08X", filled.fillColor)
+                    + (options.compare != null ? "; comparison in " + options.compare : "") + ")");
+            printWhatRan(settled, out);
+        }
+    }
+
+    private static int batch(Options options, PrintStream out, PrintStream err, Progress.Mode mode) {
+        KeyFillBlur settings = settings(options);
+        List<Path> inputs = FrameList.expand(options.inputs);
+        List<Path> outputs = BatchRun.outputs(inputs, options.outputDir);
+        List<OutputCheck.Output> written = new ArrayList<>();
+        for (int i = 0; i < inputs.size(); i++) {
+            written.add(new OutputCheck.Output(outputs.get(i), "the output of " + inputs.get(i)));
+        }
+        OutputCheck.check(inputs, written);
+        makeDirectory(options.outputDir);
+        String settled = applySettings(options, err);
+        int jobs = options.jobs != null ? options.jobs : Runtime.getRuntime().availableProcessors();
+        List<String> failures = BatchRun.run(inputs, outputs, settings, options.raw, jobs, mode, out, err);
+        if (!options.quiet) {
+            printWhatRan(settled, out);
+        }
+        return failures.isEmpty() ? OK : SOME_FRAMES_FAILED;
+    }
+
+    private static void makeDirectory(Path dir) {
+        if (Files.exists(dir) && !Files.isDirectory(dir)) {
+            throw new UsageError("--output-dir " + dir + " is not a directory", false);
+        }
+        try {
+            Files.createDirectories(dir);
+        } catch (IOException | SecurityException e) {
+            throw new UsageError("cannot make the output directory " + dir + ": "
+                    + (e instanceof IOException ? PngFiles.reason(e) : e.getMessage()), false);
+        }
     }
 
     /**
@@ -230,7 +304,7 @@ public final class BlurDemo {
      * the library loads, and returns what it settled on. A runtime that settled earlier in this
      * JVM on another backend cannot follow the option.
      */
-    private static String applySettings(Options options) {
+    private static String applySettings(Options options, PrintStream err) {
         if (options.backend != null) {
             System.setProperty(StreamSettings.BACKEND, options.backend);
         }
@@ -246,69 +320,7 @@ public final class BlurDemo {
         return settled;
     }
 
-    private static BufferedImage readPng(Path path) {
-        byte[] bytes;
-        try {
-            bytes = Files.readAllBytes(path);
-        } catch (IOException e) {
-            throw new UsageError("cannot read " + path + ": " + reason(e), false);
-        } catch (OutOfMemoryError e) {
-            throw new UsageError("cannot read " + path + ": too large", false);
-        }
-        if (bytes.length < PNG_SIGNATURE.length
-                || !Arrays.equals(Arrays.copyOf(bytes, PNG_SIGNATURE.length), PNG_SIGNATURE)) {
-            throw new UsageError(path + " is not a PNG file", false);
-        }
-        BufferedImage image;
-        try {
-            image = ImageIO.read(new ByteArrayInputStream(bytes));
-        } catch (IOException | RuntimeException e) {
-            throw new UsageError("cannot decode " + path + ": " + reason(e), false);
-        }
-        if (image == null) {
-            throw new UsageError("cannot decode " + path + ": no PNG reader accepted it", false);
-        }
-        return image;
-    }
-
-    /** Fails before any work is done when a file could not be written. */
-    private static void checkWritable(Path path) {
-        if (Files.isDirectory(path)) {
-            throw new UsageError("cannot write " + path + ": it is a directory", false);
-        }
-        Path parent = path.toAbsolutePath().getParent();
-        if (parent == null || !Files.isDirectory(parent)) {
-            throw new UsageError("cannot write " + path + ": no such directory " + parent, false);
-        }
-        if (Files.exists(path) ? !Files.isWritable(path) : !Files.isWritable(parent)) {
-            throw new UsageError("cannot write " + path + ": permission denied", false);
-        }
-    }
-
-    private static void writePng(BufferedImage image, Path path) {
-        try (OutputStream stream = Files.newOutputStream(path)) {
-            if (!ImageIO.write(image, "png", stream)) {
-                throw new UsageError("cannot write " + path + ": no PNG writer available", false);
-            }
-        } catch (IOException e) {
-            throw new UsageError("cannot write " + path + ": " + reason(e), false);
-        }
-    }
-
-    private static String reason(Exception e) {
-        if (e instanceof NoSuchFileException) {
-            return "no such file or directory";
-        }
-        if (e instanceof AccessDeniedException) {
-            return "permission denied";
-        }
-        if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null) {
-            return ((FileSystemException) e).getReason();
-        }
-        return e.getMessage() == null ? e.getClass().getSimpleName() : e.getMessage();
-    }
-
-    private static String oneLine(String message) {
+    static String oneLine(String message) {
         return String.valueOf(message).trim().replaceAll("\\s*[\\r\\n]+\\s*", " ");
     }
 }

@@ -11,12 +11,18 @@ import tessaly.mattegen.filters.Region;
 /** The parsed command line. */
 final class Options {
     private static final List<String> VALUE_OPTIONS = Arrays.asList("--radius", "--sigma", "--weights",
-            "--region", "--fill", "--mix", "--backend", "--device", "--compare", "--generate-sample", "--size");
+            "--region", "--fill", "--mix", "--backend", "--device", "--compare", "--generate-sample", "--size",
+            "--output-dir", "--jobs");
     private static final List<String> DEVICES = Arrays.asList("auto", "opencl", "compiled", "interpreter");
 
     boolean help;
     boolean raw;
     boolean flatten;
+    boolean quiet;
+    /** The inputs of a batch (a run with --output-dir): files, directories, frame patterns. */
+    List<String> inputs;
+    Path outputDir;
+    Integer jobs;
     Path input;
     Path output;
     Integer radius;
@@ -42,7 +48,7 @@ final class Options {
                 o.help = true;
                 return o;
             }
-            if (arg.equals("--raw") || arg.equals("--flatten")) {
+            if (arg.equals("--raw") || arg.equals("--flatten") || arg.equals("--quiet")) {
                 if (!flags.add(arg)) {
                     throw new UsageError(arg + " is given twice");
                 }
@@ -77,14 +83,17 @@ final class Options {
         }
         o.raw = flags.contains("--raw");
         o.flatten = flags.contains("--flatten");
+        o.quiet = flags.contains("--quiet");
         if (o.sample != null) {
             for (String name : values.keySet()) {
                 if (!name.equals("--generate-sample") && !name.equals("--size")) {
                     throw new UsageError(name + " does not apply to --generate-sample");
                 }
             }
-            if (!flags.isEmpty()) {
-                throw new UsageError(flags.iterator().next() + " does not apply to --generate-sample");
+            for (String flag : flags) {
+                if (!flag.equals("--quiet")) {
+                    throw new UsageError(flag + " does not apply to --generate-sample");
+                }
             }
             if (!positional.isEmpty()) {
                 throw new UsageError("--generate-sample takes no input or output file, got " + positional.get(0));
@@ -94,12 +103,33 @@ final class Options {
         if (o.size != null) {
             throw new UsageError("--size applies only to --generate-sample");
         }
+        if (o.outputDir != null) {
+            if (positional.isEmpty()) {
+                throw new UsageError("--output-dir needs input PNG files, directories or frame patterns");
+            }
+            if (o.compare != null) {
+                throw new UsageError("--compare applies to a run on one input and one output, not to --output-dir");
+            }
+            o.inputs = positional;
+            return o;
+        }
+        if (o.jobs != null) {
+            throw new UsageError("--jobs applies only to runs with --output-dir");
+        }
         if (positional.size() != 2) {
             throw new UsageError(positional.size() < 2 ? "needs an input and an output PNG file"
-                    : "too many arguments: " + positional.get(2));
+                    : "too many arguments: " + positional.get(2) + " (several inputs need --output-dir DIR)");
         }
         o.input = path(positional.get(0));
         o.output = path(positional.get(1));
+        if (java.nio.file.Files.isDirectory(o.input)) {
+            throw new UsageError(o.input + " is a directory; to fill every PNG file in it, name the output directory"
+                    + " with --output-dir DIR");
+        }
+        if (o.input.getFileName().toString().contains("%") && !java.nio.file.Files.exists(o.input)) {
+            throw new UsageError(o.input + " is a frame pattern; to fill the frames it names, name the output"
+                    + " directory with --output-dir DIR");
+        }
         return o;
     }
 
@@ -150,12 +180,21 @@ final class Options {
             case "--size":
                 size = size(value);
                 break;
+            case "--output-dir":
+                outputDir = path(value);
+                break;
+            case "--jobs":
+                jobs = integer(name, value);
+                if (jobs < 1 || jobs > 1024) {
+                    throw new UsageError("--jobs must be 1 to 1024, got " + jobs);
+                }
+                break;
             default:
                 throw new UsageError("unknown option " + name);
         }
     }
 
-    private static Path path(String value) {
+    static Path path(String value) {
         if (value.isEmpty()) {
             throw new UsageError("an empty file name");
         }

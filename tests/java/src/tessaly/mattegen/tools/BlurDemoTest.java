@@ -224,7 +224,20 @@ class BlurDemoTest {
             {"--backend must be cpu or cal, got 'gpu'", in, out, "--backend", "gpu"},
             {"--device must be auto, opencl, compiled or interpreter, got 'gpu'", in, out, "--device", "gpu"},
             {"cannot read " + path("missing.png") + ": no such file or directory", path("missing.png"), out},
-            {"cannot read " + path("folder"), path("folder"), out},
+            {path("folder") + " is a directory; to fill every PNG file in it, name the output directory with"
+                + " --output-dir DIR", path("folder"), out},
+            {"is a frame pattern; to fill the frames it names", path("f_%04d.png"), out},
+            {"too many arguments: " + in + " (several inputs need --output-dir DIR)", in, in, in},
+            {"--jobs applies only to runs with --output-dir", in, out, "--jobs", "2"},
+            {"--jobs must be 1 to 1024, got 0", "--output-dir", path("o"), in, "--jobs", "0"},
+            {"--compare applies to a run on one input and one output", "--output-dir", path("o"), in, "--compare",
+                out},
+            {"--output-dir needs input PNG files", "--output-dir", path("o")},
+            {"--output-dir " + in + " is not a directory", "--output-dir", in, path("truncated.png")},
+            {"no PNG files in " + path("folder"), "--output-dir", path("o"), path("folder")},
+            {"no file matches the frame pattern " + path("f_%04d.png"), "--output-dir", path("o"), path("f_%04d.png")},
+            {"needs exactly one %d or %0Nd", "--output-dir", path("o"), path("f_%d_%d.png")},
+            {"write %04d for numbers padded with zeros", "--output-dir", path("o"), path("f_%4d.png")},
             {path("text.png") + " is not a PNG file", path("text.png"), out},
             {"cannot decode " + path("truncated.png"), path("truncated.png"), out},
             {"cannot write " + path("nowhere/out.png") + ": no such directory", in, path("nowhere/out.png")},
@@ -248,6 +261,43 @@ class BlurDemoTest {
         }
     }
 
+    /**
+     * Runs that would write over an input or write one file twice are refused before any work,
+     * whatever name reaches the file.
+     */
+    @Test
+    void writingOverAnInputOrOneFileTwiceIsRefusedBeforeAnyWork() throws IOException {
+        assertEquals(0, demo("--generate-sample", path("in.png"), "--size", "40x32").code);
+        Path shot = Files.createDirectories(dir.resolve("shot"));
+        Path other = Files.createDirectories(dir.resolve("other"));
+        Files.copy(dir.resolve("in.png"), shot.resolve("in.png"));
+        Files.copy(dir.resolve("in.png"), other.resolve("in.png"));
+        Files.createSymbolicLink(dir.resolve("link.png"), dir.resolve("in.png"));
+        String in = path("in.png");
+        String out = path("out.png");
+        String[][] cases = {
+            {"refusing to write over the input " + in + " (it would be the output)", in, in},
+            {"(it would be the output)", in, dir.resolve("shot/../in.png").toString()},
+            {"(it would be the output)", in, path("link.png")},
+            {"refusing to write over the input " + in + " (it would be the --compare file)", in, out, "--compare", in},
+            {"refusing to write " + out + " twice, as the output and as the --compare file", in, out, "--compare", out},
+            {"refusing to write over the input " + shot.resolve("in.png") + " (it would be the output of "
+                + shot.resolve("in.png") + ")", "--output-dir", shot.toString(), shot.toString()},
+            {"refusing to write " + path("o/in.png") + " twice, as the output of " + shot.resolve("in.png")
+                + " and as the output of " + other.resolve("in.png"), "--output-dir", path("o"), shot.toString(),
+                other.resolve("in.png").toString()},
+        };
+        byte[] input = Files.readAllBytes(dir.resolve("in.png"));
+        for (String[] c : cases) {
+            Run run = demo(Arrays.copyOfRange(c, 1, c.length));
+            assertOneLineError(run, c[0]);
+            assertFalse(run.err.contains("see --help"), run.toString());
+            assertArrayEquals(input, Files.readAllBytes(dir.resolve("in.png")), "input unchanged");
+            assertFalse(Files.exists(dir.resolve("out.png")) || Files.exists(dir.resolve("o")),
+                    "nothing written for " + Arrays.toString(c));
+        }
+    }
+
     @Test
     void helpExplainsEveryOptionWithAnExample() {
         for (String flag : new String[] {"--help", "-h"}) {
@@ -256,6 +306,7 @@ class BlurDemoTest {
             assertEquals("", run.err);
             for (String option : new String[] {"--radius", "--sigma", "--weights", "--region", "--fill", "--mix",
                 "--raw", "--flatten", "--backend", "--device", "--compare", "--generate-sample", "--size", "BROOK_BACKEND",
+                "--output-dir", "--jobs", "--quiet", "frame_%04d.png",
                 "brook.cal.device", "Example"}) {
                 assertTrue(run.out.contains(option), option + " in the help");
             }

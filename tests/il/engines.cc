@@ -135,8 +135,8 @@ class OpenClEngine final : public Engine {
     if (!translation.ok()) return translation.error();
     // Built here, so that a program the device cannot build is reported
     // before any run; the runs find it built.
-    const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(device_, translation.value());
-    if (!built.program) return errorOf(built.error);
+    const auto built = brook::opencl::builtProgram(device_, translation.value());
+    if (!built->program) return errorOf(built->error);
     return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, program, form_));
   }
 

@@ -62,14 +62,14 @@ std::vector<uint32_t> onDevice(const Pass& p) {
       il::opencl::translate(p.program, il::opencl::hostDefaultNaN(), found.device->form);
   EXPECT_TRUE(translation.ok()) << translation.error().message();
   if (!translation.ok()) return words;
-  const brook::opencl::BuiltProgram& built = brook::opencl::builtProgram(*found.device, translation.value());
-  EXPECT_TRUE(built.program) << built.error;
-  if (!built.program) return words;
+  const auto built = brook::opencl::builtProgram(*found.device, translation.value());
+  EXPECT_TRUE(built->program) << built->error;
+  if (!built->program) return words;
   BufferLayout layout;
   layout.columns = layout.rowLength = kWidth;
   layout.rows = layout.bufferRows = kHeight;
   const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
-      *found.device, built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
+      *found.device, *built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
       kDefaultInstructionBudget, found.device->form);
   EXPECT_EQ(result.error, "");
   EXPECT_FALSE(result.budgetExceeded);

@@ -68,26 +68,73 @@ void build(const Device& device, const std::string& source, BuiltProgram& built)
   built.program = std::move(program);
 }
 
+struct Cache {
+  std::mutex guard;
+  uint64_t uses = 0;  // ticks of the clock that orders entries by their last use
+  struct Slot {
+    std::shared_ptr<CacheEntry> entry;
+    uint64_t lastUse = 0;
+  };
+  std::map<std::pair<const Device*, std::string>, Slot> slots;
+
+  // Gives up the entries used longest ago, past the bound, that no caller
+  // holds (a caller holds every entry being built or run). Returns them, to
+  // be released outside the lock.
+  std::vector<std::shared_ptr<CacheEntry>> trim() {
+    std::vector<std::shared_ptr<CacheEntry>> given;
+    while (slots.size() > kCachedPrograms) {
+      auto oldest = slots.end();
+      for (auto it = slots.begin(); it != slots.end(); ++it) {
+        if (it->second.entry.use_count() == 1 && (oldest == slots.end() || it->second.lastUse < oldest->second.lastUse)) {
+          oldest = it;
+        }
+      }
+      if (oldest == slots.end()) break;  // all in use: trimmed when they are done
+      given.push_back(std::move(oldest->second.entry));
+      slots.erase(oldest);
+    }
+    return given;
+  }
+};
+
+Cache& cache() {
+  // Never destroyed, like the device: programs may be in use until the end.
+  static Cache* const c = new Cache;
+  return *c;
+}
+
 }  // namespace
 
-const BuiltProgram& builtProgram(const Device& device, const std::string& source) {
-  // Never destroyed, like the device: programs outlive every run.
-  static std::mutex* const guard = new std::mutex;
-  static auto* const cache = new std::map<std::pair<const Device*, std::string>, std::unique_ptr<CacheEntry>>;
-  CacheEntry* entry = nullptr;
+std::shared_ptr<const BuiltProgram> builtProgram(const Device& device, const std::string& source) {
+  Cache& c = cache();
+  std::shared_ptr<CacheEntry> entry;
+  std::vector<std::shared_ptr<CacheEntry>> given;
   {
-    const std::lock_guard lock(*guard);
-    std::unique_ptr<CacheEntry>& slot = (*cache)[{&device, source}];
-    if (!slot) slot = std::make_unique<CacheEntry>();
-    entry = slot.get();
+    const std::lock_guard lock(c.guard);
+    Cache::Slot& slot = c.slots[{&device, source}];
+    if (!slot.entry) slot.entry = std::make_shared<CacheEntry>();
+    slot.lastUse = ++c.uses;
+    entry = slot.entry;
+    given = c.trim();
   }
+  given.clear();  // releases what the cache gave up, outside the lock
   // Built outside the lock, so builds of other sources go on meanwhile.
   std::call_once(entry->once, [&] {
     // The device's compiler may replace the process's signal handlers.
     const KeptSignalHandlers kept;
     build(device, source, entry->built);
   });
-  return entry->built;
+  return std::shared_ptr<const BuiltProgram>(entry, &entry->built);
+}
+
+size_t cachedProgramCount() {
+  Cache& c = cache();
+  const std::lock_guard lock(c.guard);
+  return c.slots.size();
+}
+
+KernelPool::~KernelPool() {
+  for (cl_kernel kernel : free_) api_->clReleaseKernel(kernel);
 }
 
 cl_kernel KernelPool::acquire(const ClApi& api, cl_program program, const char* name, cl_int& status) {
@@ -98,6 +145,7 @@ cl_kernel KernelPool::acquire(const ClApi& api, cl_program program, const char* 
     free_.pop_back();
     return kernel;
   }
+  api_ = &api;
   cl_kernel kernel = api.clCreateKernel(program, name, &status);
   return status == CL_SUCCESS ? kernel : nullptr;
 }

@@ -1,9 +1,14 @@
-// Built OpenCL programs, one per kernel source and device, kept for the
-// life of the process: a pass is translated once, built on first use and
-// reused by every later run, on any thread.
+// Built OpenCL programs, one per kernel source and device: a pass is
+// translated once, built on first use and reused by every later run, on any
+// thread. The cache keeps the kCachedPrograms programs used last (a program
+// takes about 1.7 MB on pocl), which is more than the pass programs of a
+// kernel set in every form they run in; one that is given up is built again
+// when it is next asked for.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,30 +19,42 @@
 namespace brook::opencl {
 
 // Kernel objects of one program, each used by one run at a time and kept
-// for the next. They are never released while the process runs: pocl fails
-// an assertion when kernel objects of a program are released while other
-// runs of it go on, and a kept kernel also keeps the code the driver
-// prepared for it.
+// for the next, until the program goes: pocl fails an assertion when kernel
+// objects of a program are released while other runs of it go on, and a
+// kept kernel also keeps the code the driver prepared for it.
 class KernelPool {
  public:
+  KernelPool() = default;
+  ~KernelPool();
+  KernelPool(const KernelPool&) = delete;
+  KernelPool& operator=(const KernelPool&) = delete;
+
   // A free kernel object, or a new one; null with `status` set on failure.
   cl_kernel acquire(const ClApi& api, cl_program program, const char* name, cl_int& status);
   void giveBack(cl_kernel kernel);
 
  private:
+  const ClApi* api_ = nullptr;  // set by the first acquire
   std::mutex guard_;
   std::vector<cl_kernel> free_;
 };
 
 struct BuiltProgram {
+  // Declared first, so released last: the kernels go before their program.
   ProgramHandle program;  // empty when the build failed
   std::string error;      // why, with the start of the build log
   mutable KernelPool kernels;
 };
 
+inline constexpr size_t kCachedPrograms = 16;
+
 // Builds `source` for `device` the first time it is asked for; later calls
-// (from any thread) wait for that build and return it.
-const BuiltProgram& builtProgram(const Device& device, const std::string& source);
+// (from any thread) wait for that build and return it. A program stays
+// alive while a caller holds it, whatever the cache gives up meanwhile.
+std::shared_ptr<const BuiltProgram> builtProgram(const Device& device, const std::string& source);
+
+// Programs the cache holds now, built or being built.
+size_t cachedProgramCount();
 
 // Time spent in building programs so far in this process.
 std::chrono::nanoseconds totalBuildTime();

@@ -20,9 +20,10 @@ il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelFor
                                      std::span<const uint32_t> positions) {
   const il::Result<std::string>& source = translations.source(program, form);
   if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
-  const BuiltProgram& built = builtProgram(device, source.value());
-  if (!built.program) return il::errorOf("its OpenCL C does not build: " + built.error);
-  const DeviceRunResult result = runOnDevice(device, built, program, bindings, outputLayout, domain, output,
+  // Held until the run is over: the cache may give the program up meanwhile.
+  const std::shared_ptr<const BuiltProgram> built = builtProgram(device, source.value());
+  if (!built->program) return il::errorOf("its OpenCL C does not build: " + built->error);
+  const DeviceRunResult result = runOnDevice(device, *built, program, bindings, outputLayout, domain, output,
                                              budgetPerElement, form, positions);
   if (!result.error.empty()) return il::errorOf(result.error);
   if (result.budgetUnsure) {

@@ -9,6 +9,7 @@
 #include "jni/blur_call.h"
 #include "jni/host_preparation.h"
 #include "pipeline/blur_pipeline.h"
+#include "runtime/cal/engine_usage.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -46,6 +47,16 @@ void BM_BlurCalBackend(benchmark::State& state) { blurOnBackend(state, "cal"); }
 // Arguments: width, height, radius.
 BENCHMARK(BM_BlurCpuBackend)->Args({1024, 1024, 10})->Args({3840, 2160, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlurCalBackend)->Args({1024, 1024, 10})->Args({3840, 2160, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The smallest call, where the fixed costs of a run weigh most ...
+BENCHMARK(BM_BlurCalBackend)->Args({16, 16, 2})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ... against what counting a pass's run adds to it (two per call), from one
+// thread and from many at once on the same pass.
+void BM_CountPassRun(benchmark::State& state) {
+  brook::PassUsage& usage = brook::passUsage("bench_counted_pass ");
+  for (auto _ : state) usage.countRun(brook::RanOn::NativeCode);
+}
+BENCHMARK(BM_CountPassRun)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 

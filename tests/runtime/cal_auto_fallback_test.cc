@@ -22,13 +22,13 @@ using runtimetest::ScaledCopyRun;
 // With "auto" allowed to take pocl's CPU device as it takes a GPU (CTest
 // runs this test alone, so that the hook comes before the engine is chosen),
 // a pass whose build fails falls back to native code, and one that does not
-// compile either to the interpreter, each saying why.
+// compile either to the interpreter, each saying why; with the kernel form
+// forced, a failed build fails the run instead.
 TEST(CalBackendAuto, APassTheDeviceCannotBuildFallsBackToNativeCodeAndSaysWhy) {
   brook::testing::letAutoTakeAnyDevice();
   const brook::PassEngineChoice& choice = brook::passEngine();
-  if (brook::calDevice().device != brook::CalDevice::Auto || choice.engine != brook::PassEngine::OpenCl ||
-      !choice.fallsBack) {
-    GTEST_SKIP() << "needs an OpenCL device, the auto settings and a process of its own: "
+  if (brook::calDevice().device != brook::CalDevice::Auto || choice.engine != brook::PassEngine::OpenCl) {
+    GTEST_SKIP() << "needs an OpenCL device, the auto device setting and a process of its own: "
                  << brook::passEngineDescription();
   }
   ASSERT_TRUE(brook::Runtime::getInstance()->selectBackend("cal"));
@@ -36,6 +36,21 @@ TEST(CalBackendAuto, APassTheDeviceCannotBuildFallsBackToNativeCodeAndSaysWhy) {
   plan.failDeviceBuilds = true;
   brook::testing::armFaults(plan);
   const brook::KernelDesc desc = scaledCopyDesc(false, kScaledCopyPlain, "auto_fallback ");
+  if (brook::calKernelForm().form != brook::CalKernelForm::Auto) {
+    // A forced kernel form is kept to: its failed build is the run's error
+    // (CTest runs this test so too).
+    EXPECT_FALSE(choice.fallsBack);
+    const ScaledCopyRun r = CalBackend::run(desc, 9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}, brook::kDefaultMaxRowLength);
+    brook::testing::disarmFaults();
+    brook::Runtime::getInstance()->selectBackend("cpu");
+    EXPECT_EQ(r.error, BR_ERROR_BACKEND);
+    EXPECT_EQ(r.text, "Kernel Run : pass \"auto_fallback \" cannot run on the OpenCL device " + choice.device->name +
+                          ": its OpenCL C does not build: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11); "
+                          "build log: made to fail by a test\n");
+    EXPECT_EQ(brook::describeEngineUsage(), "");
+    return;
+  }
+  ASSERT_TRUE(choice.fallsBack);
   const ScaledCopyRun first = CalBackend::run(desc, 9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}, brook::kDefaultMaxRowLength);
   plan.failCompiles = true;
   brook::testing::armFaults(plan);

@@ -32,8 +32,9 @@ public final class StreamSettings {
 
     /**
      * Settles the settings, if no native call has yet, and describes what they chose, for
-     * example {@code "backend cal, OpenCL device cpu (Portable Computing Language)"} or
-     * {@code "backend cpu"}. Loads the native library first.
+     * example {@code "backend cal, OpenCL device cpu (Portable Computing Language), lane-group
+     * form"} or {@code "backend cpu"}. What then ran is {@link #whatRan()}. Loads the native
+     * library first.
      *
      * @return the backend, and for {@code cal} what runs its pass programs
      */

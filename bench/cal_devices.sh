@@ -12,5 +12,6 @@ run() {  # run LABEL ENV...
 }
 run "cpu backend" BROOK_BACKEND=cpu
 run "cal, OpenCL device" BROOK_BACKEND=cal BROOK_CAL_DEVICE=opencl
+run "cal, OpenCL device, element form" BROOK_BACKEND=cal BROOK_CAL_DEVICE=opencl BROOK_CAL_KERNEL_FORM=element
 run "cal, compiled" BROOK_BACKEND=cal BROOK_CAL_DEVICE=compiled
 run "cal, interpreter" BROOK_BACKEND=cal BROOK_CAL_DEVICE=interpreter

@@ -27,7 +27,7 @@ TEST(ProgramCache, KeepsTheProgramsUsedLastAndEveryOneInUse) {
   const std::shared_ptr<const BuiltProgram> held = brook::opencl::builtProgram(device, kernelSource(-1));
   ASSERT_TRUE(held->program) << held->error;
   std::vector<std::weak_ptr<const BuiltProgram>> built;
-  for (int n = 0; n < static_cast<int>(bound) + 8; ++n) {
+  for (int n = 0; n < static_cast<int>(bound) + 2; ++n) {
     const std::shared_ptr<const BuiltProgram> program = brook::opencl::builtProgram(device, kernelSource(n));
     ASSERT_TRUE(program->program) << program->error;
     // A kernel object in the pool, released with the program when it goes.

@@ -2,6 +2,7 @@ package tessaly.mattegen.filters;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -14,6 +15,7 @@ import java.util.concurrent.Future;
 import org.junit.jupiter.api.Test;
 import tessaly.mattegen.gpgpu.ATIStreamException;
 import tessaly.mattegen.gpgpu.ATIStreamThread;
+import tessaly.mattegen.gpgpu.StreamSettings;
 import tessaly.mattegen.testing.ReferenceBlur;
 
 class BlurCallTest {
@@ -68,6 +70,47 @@ class BlurCallTest {
         int[] expected = c.expected();
         c.run(filter);
         assertArrayEquals(expected, c.pixels);
+    }
+
+    /**
+     * On the cal backend both kernels' passes ran, in the technique the row setting leads to, on
+     * the engine that describe() names (for OpenCL: the device, in the kernel form chosen),
+     * and nothing fell back; on the cpu backend no pass program runs.
+     */
+    @Test
+    void thePassesRanOnTheEngineTheSettingsName() {
+        Call c = new Call();
+        int[] expected = c.expected();
+        c.run(filter);
+        assertArrayEquals(expected, c.pixels);
+        String settled = StreamSettings.describe();
+        String ran = StreamSettings.whatRan();
+        if (!settled.startsWith("backend cal, ")) {
+            assertEquals("", ran);
+            return;
+        }
+        String engine = engineAsReported(settled.substring("backend cal, ".length()));
+        String row = System.getProperty(StreamSettings.MAX_ROW_LENGTH, System.getenv("BROOK_MAX_ROW_LENGTH"));
+        String technique = row != null && Integer.parseInt(row) < c.width ? "tech1" : "tech0";
+        for (String kernel : new String[] {"kernel1", "kernel2"}) {
+            String pass = "__atiGaussianBlur_" + kernel + "_cal_desc_" + technique + "_pass0";
+            assertTrue(ran.contains(pass + " on " + engine + " ("), pass + " on " + engine + " in: " + ran);
+        }
+        assertFalse(ran.contains("fell back"), ran);
+    }
+
+    /** describe()'s engine as whatRan() words it. */
+    private static String engineAsReported(String setting) {
+        switch (setting) {
+            case "compiled native code":
+                return setting;
+            case "IL interpreter":
+                return "the IL interpreter";
+            default:
+                // "OpenCL device NAME, element form" ran "on OpenCL device NAME in the element form"
+                int comma = setting.lastIndexOf(", ");
+                return setting.substring(0, comma) + " in the " + setting.substring(comma + 2);
+        }
     }
 
     @Test

@@ -5,8 +5,11 @@
 
 void runPinnedBlur(ErrorRecord& record, const BlurCall& call, const int32_t* weights, int32_t* pixels,
                    int32_t* transposed) {
-  if (pixels != nullptr) prepareImage(call, pixels);
   if (transposed != nullptr) prepareWorkArray(call, transposed);
-  runBlurPipeline(record, call.radius, weights, pixels, transposed, call.width, call.height,
-                  call.top, call.left, call.bottom, call.right, call.fillColor, call.mix);
+  // The image is prepared by the driver on its way into the image stream,
+  // which saves a sweep over it; the host sees the same words as from a
+  // preparation in place here (see runBlurPipeline).
+  const CallImagePreparation preparation(call);
+  runBlurPipeline(record, call.radius, weights, pixels, transposed, call.width, call.height, call.top,
+                  call.left, call.bottom, call.right, call.fillColor, call.mix, preparation);
 }

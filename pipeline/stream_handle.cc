@@ -16,6 +16,14 @@ void StreamHandle::write(int32_t* host) {
   if (stream_ != nullptr) stream_->write(host);
 }
 
+void StreamHandle::read(const int32_t* host, const brook::BlockCopier& copier) {
+  if (stream_ != nullptr) stream_->read(host, copier);
+}
+
+void StreamHandle::write(int32_t* host, const brook::BlockCopier& copier) {
+  if (stream_ != nullptr) stream_->write(host, copier);
+}
+
 int32_t StreamHandle::errorCode() const {
   return stream_ == nullptr ? BR_ERROR_INVALID_PARAMETER : stream_->getErrorCode();
 }

@@ -30,6 +30,9 @@ class StreamHandle {
   // stream with error 6 instead. A handle without a stream does nothing.
   void read(const int32_t* host);
   void write(int32_t* host);
+  // The same through a copier that chooses what each block of elements gets.
+  void read(const int32_t* host, const brook::BlockCopier& copier);
+  void write(int32_t* host, const brook::BlockCopier& copier);
 
   // 6 and "Invalid stream\n" for a handle without a stream.
   int32_t errorCode() const;

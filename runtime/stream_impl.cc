@@ -14,16 +14,23 @@ namespace {
 // memory bandwidth that a whole-image copy can use.
 constexpr size_t kCopyBlockElements = size_t{64} << 10;  // 256 KiB
 
-void copyElements(uint32_t* to, const uint32_t* from, size_t count) {
+class PlainCopier final : public BlockCopier {
+ public:
+  void copy(uint32_t* to, const uint32_t* from, size_t, size_t count) const override {
+    std::memcpy(to, from, count * sizeof(uint32_t));
+  }
+};
+
+void copyElements(uint32_t* to, const uint32_t* from, size_t count, const BlockCopier& copier) {
   if (count <= 2 * kCopyBlockElements) {
-    if (count != 0) std::memcpy(to, from, count * sizeof(uint32_t));
+    if (count != 0) copier.copy(to, from, 0, count);
     return;
   }
   const size_t blocks = (count + kCopyBlockElements - 1) / kCopyBlockElements;
   parallelRanges(size_t{0}, blocks, size_t{1}, [&](size_t firstBlock, size_t endBlock) {
     const size_t first = firstBlock * kCopyBlockElements;
     const size_t end = std::min(count, endBlock * kCopyBlockElements);
-    std::memcpy(to + first, from + first, (end - first) * sizeof(uint32_t));
+    copier.copy(to + first, from + first, first, end - first);
   });
 }
 
@@ -37,7 +44,11 @@ StreamImpl::StreamImpl(uint32_t rank, const uint32_t* extents, size_t count, Str
 
 StreamImpl::~StreamImpl() { testing::noteStreamDestroyed(); }
 
-void StreamImpl::read(const void* host) {
+void StreamImpl::read(const void* host) { read(host, PlainCopier()); }
+
+void StreamImpl::write(void* host) { write(host, PlainCopier()); }
+
+void StreamImpl::read(const void* host, const BlockCopier& copier) {
   if (host == nullptr) {
     fail(BR_ERROR_INVALID_PARAMETER, "Stream Read : Stream can't read from a NULL pointer\n");
     return;
@@ -46,10 +57,10 @@ void StreamImpl::read(const void* host) {
     fail(BR_ERROR_READ, "Stream Read : injected read fault\n");
     return;
   }
-  copyElements(data_.get(), static_cast<const uint32_t*>(host), count_);
+  copyElements(data_.get(), static_cast<const uint32_t*>(host), count_, copier);
 }
 
-void StreamImpl::write(void* host) {
+void StreamImpl::write(void* host, const BlockCopier& copier) {
   if (host == nullptr) {
     fail(BR_ERROR_INVALID_PARAMETER, "Stream Write : Stream can't write to a NULL pointer\n");
     return;
@@ -58,7 +69,7 @@ void StreamImpl::write(void* host) {
     fail(BR_ERROR_WRITE, "Stream Write : injected write fault\n");
     return;
   }
-  copyElements(static_cast<uint32_t*>(host), data_.get(), count_);
+  copyElements(static_cast<uint32_t*>(host), data_.get(), count_, copier);
 }
 
 void StreamImpl::ref() { refs_.fetch_add(1, std::memory_order_relaxed); }

@@ -15,6 +15,21 @@ namespace brook {
 
 class Runtime;
 
+// A copy whose shape the caller chooses, for reads and writes that do more
+// or less than copy every element: the stream hands it the elements in
+// blocks (a large stream's blocks on the worker pool, at the same time), and
+// it stores into `to` whatever the caller wants of those elements of `from`,
+// for example only some of them, or each one changed on its way.
+class BlockCopier {
+ public:
+  // Elements [first, first + count) of the stream; `to` and `from` point at
+  // element `first` of the destination and the source.
+  virtual void copy(uint32_t* to, const uint32_t* from, size_t first, size_t count) const = 0;
+
+ protected:
+  ~BlockCopier() = default;
+};
+
 class StreamImpl {
  public:
   StreamImpl(const StreamImpl&) = delete;
@@ -27,6 +42,11 @@ class StreamImpl {
   // Copies every element of the stream out into host memory; a null address
   // sets the same code with "Stream Write : Stream can't write to a NULL pointer\n".
   void write(void* host);
+  // The same, through the caller's copier. A read or write that fails (a
+  // null address, or an injected fault in the testing runtime) copies
+  // nothing, with or without a copier.
+  void read(const void* host, const BlockCopier& copier);
+  void write(void* host, const BlockCopier& copier);
 
   // A stream lives while it is referenced; the last unref deletes it.
   void ref();

@@ -67,6 +67,65 @@ TEST(PrepareImage, LargeImagesSharedOverThreadsTreatEveryRowOnce) {
   EXPECT_EQ(pixels, expected);
 }
 
+// Random keyed pixels: about a third transparent.
+std::vector<int32_t> keyed(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<int32_t> pixels(count);
+  for (int32_t& p : pixels) p = static_cast<int32_t>(random() % 3 == 0 ? random() & 0x00FFFFFFu : random() | 0x01000000u);
+  return pixels;
+}
+
+// The driver's form of the preparation, on the image's way into its stream
+// and in place after a failure, must leave exactly what prepareImage leaves.
+TEST(CallImagePreparation, CopiesAndPreparesInPlaceExactlyAsPrepareImage) {
+  const struct {
+    const char* what;
+    BlurCall call;  // radius, width, height, top, left, bottom, right, fill, mix
+  } cases[] = {
+      {"inside, margins on every side", {3, 40, 30, 4, 10, 25, 20, F, 0}},
+      {"widened past both image edges", {50, 40, 30, 0, 1, 30, 39, F, 0}},
+      {"radius 0", {0, 40, 30, 5, 5, 6, 6, F, 0}},
+      {"one column at the right edge", {2, 40, 30, 3, 39, 20, 40, F, 0}},
+      {"empty rows: nothing", {3, 40, 30, 7, 0, 7, 40, F, 0}},
+      {"inverted rows: nothing", {3, 40, 30, 9, 0, 2, 40, F, 0}},
+      {"inverted columns still widened", {2, 40, 30, 0, 20, 30, 19, F, 0}},
+      {"the whole image, large enough for the pool", {10, 700, 400, 0, 0, 400, 700, F, 0}},
+  };
+  for (const auto& c : cases) {
+    const size_t count = static_cast<size_t>(c.call.width) * c.call.height;
+    const std::vector<int32_t> original = keyed(count, 11);
+    std::vector<int32_t> expected = original;
+    prepareImage(c.call, expected.data());
+    const CallImagePreparation preparation(c.call);
+
+    // Blocks that start and end anywhere in a row, as the stream hands them.
+    std::mt19937 random(3);
+    std::vector<int32_t> copied(count, 0);
+    for (size_t first = 0; first < count;) {
+      const size_t n = std::min<size_t>(count - first, 1 + random() % (2 * c.call.width + 5));
+      preparation.copy(reinterpret_cast<uint32_t*>(copied.data()) + first,
+                       reinterpret_cast<const uint32_t*>(original.data()) + first, first, n);
+      first += n;
+    }
+    EXPECT_EQ(copied, expected) << c.what;
+
+    std::vector<int32_t> inPlace = original;
+    preparation.prepareInPlace(inPlace.data());
+    EXPECT_EQ(inPlace, expected) << c.what;
+
+    // Every pixel outside the changed elements stays, even a transparent one.
+    const std::vector<int32_t> transparent(count, T);
+    std::vector<int32_t> all = transparent;
+    prepareImage(c.call, all.data());
+    const Rectangle changed = preparation.changedElements();
+    for (size_t i = 0; i < count; ++i) {
+      const auto row = static_cast<int64_t>(i / c.call.width), column = static_cast<int64_t>(i % c.call.width);
+      const bool inside = changed.top <= row && row < changed.bottom && changed.left <= column && column < changed.right;
+      ASSERT_EQ(all[i] == F, inside) << c.what << ", pixel " << i;
+    }
+  }
+}
+
 TEST(PrepareWorkArray, FillsTheMarginRowsAboveAndBelowOverTheRegionColumns) {
   // The work array is the transposed image: element column * height + row.
   const std::vector<int32_t> zeros8(8, 0);

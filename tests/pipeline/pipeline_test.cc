@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "jni/host_preparation.h"
+#include "jni/pinned_blur.h"
 #include "pipeline/blur_pipeline.h"
 #include "runtime/runtime.h"
 #include "runtime/testing/fault_hook.h"
@@ -68,6 +70,21 @@ TEST_P(Pipeline, FileTextIsTheBlurNameWithTheDriverExtension) {
   EXPECT_EQ(std::string(blurPipelineFileText()), ".\\atiGaussianBlur.cc");
 }
 
+BlurCall callOf(const BlurCase& c) {
+  return {c.radius, c.width, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix};
+}
+
+// What a preparation of both arrays in place leaves in them.
+struct Prepared {
+  std::vector<int32_t> pixels, transposed;
+};
+Prepared preparedArrays(const BlurCase& c) {
+  Prepared p{c.pixels, c.transposed};
+  prepareImage(callOf(c), p.pixels.data());
+  prepareWorkArray(callOf(c), p.transposed.data());
+  return p;
+}
+
 struct Fault {
   const char* what;
   FaultPlan plan;
@@ -100,10 +117,7 @@ TEST_P(Pipeline, EveryFailureReportsItsCheckNumberAndTheFirstOneWins) {
       {"a creation failure wins over a later read failure", plan(2, 3, 0, 0, 0), 6, kInvalid, 38},
   };
   const BlurCase c = smallCase();
-  // What the entry point's preparation leaves in the image array.
-  std::vector<int32_t> prepared = c.pixels;
-  prepareImage({c.radius, c.width, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix},
-               prepared.data());
+  const Prepared prepared = preparedArrays(c);
   for (const Fault& f : faults) {
     brook::testing::armFaults(f.plan);
     const auto run = testsupport::runPipeline(c);
@@ -112,10 +126,85 @@ TEST_P(Pipeline, EveryFailureReportsItsCheckNumberAndTheFirstOneWins) {
     EXPECT_EQ(run.record.message, f.message) << f.what;
     EXPECT_EQ(run.record.file, ".\\atiGaussianBlur.cc") << f.what;
     EXPECT_EQ(run.record.line, f.line) << f.what;
-    if (f.line < 63) {
-      // Not written back: the image array keeps what the preparation made of it.
-      EXPECT_EQ(run.pixels, prepared) << f.what;
-    }
+    // Not written back (a failed write-back copies nothing): the image
+    // array holds the prepared image, although the call prepared it only on
+    // its way into the image stream.
+    EXPECT_EQ(run.pixels, prepared.pixels) << f.what;
+    EXPECT_EQ(run.transposed, prepared.transposed) << f.what;
+  }
+}
+
+TEST_P(Pipeline, AnExceptionFromAPassLeavesThePreparedImage) {
+  const BlurCase c = smallCase();
+  const Prepared prepared = preparedArrays(c);
+  for (const uint32_t run : {1u, 2u}) {
+    FaultPlan plan;
+    plan.outOfMemoryInRun = run;
+    brook::testing::armFaults(plan);
+    std::vector<int32_t> pixels = c.pixels, transposed = c.transposed;
+    ErrorRecord record;
+    EXPECT_THROW(runPinnedBlur(record, callOf(c), c.weights.data(), pixels.data(), transposed.data()),
+                 std::bad_alloc);
+    brook::testing::disarmFaults();
+    EXPECT_EQ(pixels, prepared.pixels) << "run " << run;
+    EXPECT_EQ(transposed, prepared.transposed) << "run " << run;
+  }
+}
+
+// The image stream is read with the preparation applied, the work array's
+// copy leaves out the first pass's domain, and the write-back copies only the
+// prepared band: every region must still give the reference's words in both
+// arrays, on an image large enough to be copied in blocks on the pool. The
+// stream storage is first left full of another image's words, and the work
+// array holds words no pass may read inside the first pass's domain, so a
+// copy that leaves out too much shows.
+TEST_P(Pipeline, RegionsThatLeavePartsOfTheArraysUncopiedGiveTheReferenceResult) {
+  const int32_t width = 700, height = 450;  // 1.2 MiB per stream
+  const struct {
+    const char* what;
+    int32_t top, left, bottom, right;
+  } regions[] = {
+      {"whole image", 0, 0, height, width},
+      {"inside, margins on every side", 40, 100, 300, 650},
+      {"touching the left and top edges", 0, 0, 17, 333},
+      {"touching the right and bottom edges", 200, 690, height, width},
+      {"one row", 222, 0, 223, width},
+      {"one column", 0, 350, height, 351},
+      {"empty", 100, 100, 100, 200},
+  };
+  BlurCase other;
+  other.width = width;
+  other.height = height;
+  other.radius = 3;
+  other.weights = testsupport::bellWeights(3);
+  other.pixels = testsupport::keyedImage(width, height, 77);
+  other.transposed = testsupport::keyedImage(height, width, 78);
+  other.bottom = height;
+  other.right = width;
+  for (const auto& r : regions) {
+    testsupport::runPipeline(other);  // leaves its words in the kept stream storage
+    BlurCase c = other;
+    c.pixels = testsupport::keyedImage(width, height, 5);
+    c.transposed = testsupport::keyedImage(height, width, 6);
+    c.top = r.top;
+    c.left = r.left;
+    c.bottom = r.bottom;
+    c.right = r.right;
+    c.fillColor = static_cast<int32_t>(0x00336699);
+    c.mix = 700;
+    const auto expected = testsupport::referenceBlur(c);
+    const auto run = testsupport::runPipeline(c);
+    EXPECT_EQ(run.record.code, 0) << r.what;
+    EXPECT_EQ(run.pixels, expected.pixels) << r.what;
+    EXPECT_EQ(run.transposed, preparedArrays(c).transposed) << r.what << ": the work array as prepared";
+
+    // The driver's other form, over arrays prepared in place beforehand.
+    Prepared plain = preparedArrays(c);
+    ErrorRecord record;
+    runBlurPipeline(record, c.radius, c.weights.data(), plain.pixels.data(), plain.transposed.data(), c.width,
+                    c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix);
+    EXPECT_EQ(record.code, 0) << r.what;
+    EXPECT_EQ(plain.pixels, expected.pixels) << r.what << ", prepared beforehand";
   }
 }
 

@@ -1,7 +1,9 @@
 // Streams: what the runtime refuses to create, copies in and out, lifetime.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "runtime/runtime.h"
@@ -86,6 +88,87 @@ TEST(StreamErrors, NullHostAddressesAreStreamErrorsNotCrashes) {
   EXPECT_EQ(s->getErrorCode(), BR_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(s->getErrorString(), "kept text\n");
   s->unref();
+}
+
+// Counts how often each element reaches it and copies the element negated,
+// so a test sees that the copier, not a plain copy, filled the destination.
+class CountingCopier final : public brook::BlockCopier {
+ public:
+  explicit CountingCopier(size_t count) : seen_(count) {}
+  void copy(uint32_t* to, const uint32_t* from, size_t first, size_t count) const override {
+    for (size_t i = 0; i < count; ++i) {
+      to[i] = 0u - from[i];
+      seen_[first + i].fetch_add(1);
+    }
+  }
+  bool everyElementOnce() const {
+    for (const auto& n : seen_) {
+      if (n.load() != 1) return false;
+    }
+    return true;
+  }
+  bool none() const {
+    for (const auto& n : seen_) {
+      if (n.load() != 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  mutable std::vector<std::atomic<int>> seen_;
+};
+
+TEST(StreamCopiers, ReadAndWriteHandEveryElementToTheCopierOnceWithItsNumber) {
+  // Small streams are copied in one block; large ones in blocks on the pool.
+  for (const uint32_t columns : {5u, 1000u}) {
+    const uint32_t rows = 777;
+    brook::StreamImpl* s = create(2, {columns, rows});
+    ASSERT_NE(s, nullptr);
+    s->ref();
+    std::vector<uint32_t> in(size_t{columns} * rows);
+    std::iota(in.begin(), in.end(), 1u);
+    CountingCopier reading(in.size());
+    s->read(in.data(), reading);
+    EXPECT_TRUE(reading.everyElementOnce()) << columns;
+    std::vector<uint32_t> out(in.size(), 0);
+    CountingCopier writing(in.size());
+    s->write(out.data(), writing);
+    EXPECT_TRUE(writing.everyElementOnce()) << columns;
+    EXPECT_EQ(out, in) << columns << ": negated twice, each element at its own place";
+    EXPECT_EQ(s->getErrorCode(), BR_NO_ERROR);
+    s->unref();
+  }
+}
+
+TEST(StreamCopiers, AFailingReadOrWriteCopiesNothing) {
+  brook::StreamImpl* s = create(1, {300000});
+  ASSERT_NE(s, nullptr);
+  s->ref();
+  CountingCopier copier(s->elementCount());
+  s->read(nullptr, copier);
+  EXPECT_EQ(s->getErrorCode(), BR_ERROR_INVALID_PARAMETER);
+  s->write(nullptr, copier);
+  EXPECT_STREQ(s->getErrorString(), "Stream Write : Stream can't write to a NULL pointer\n");
+  EXPECT_TRUE(copier.none());
+  s->unref();
+
+  // The testing runtime's injected faults, for the stream created first after arming.
+  brook::testing::FaultPlan plan;
+  plan.failReadOf = 1;
+  plan.failWriteOf = 1;
+  brook::testing::armFaults(plan);
+  brook::StreamImpl* faulty = create(1, {300000});
+  ASSERT_NE(faulty, nullptr);
+  faulty->ref();
+  std::vector<uint32_t> host(faulty->elementCount(), 7);
+  faulty->read(host.data(), copier);
+  EXPECT_EQ(faulty->getErrorCode(), BR_ERROR_READ);
+  faulty->write(host.data(), copier);
+  EXPECT_EQ(faulty->getErrorCode(), BR_ERROR_WRITE);
+  brook::testing::disarmFaults();
+  EXPECT_TRUE(copier.none());
+  EXPECT_EQ(host, std::vector<uint32_t>(host.size(), 7));
+  faulty->unref();
 }
 
 TEST(StreamLifetime, LastUnrefDestroysTheStream) {

@@ -1,12 +1,14 @@
 // Our CPU backend against its peers, side by side in one run, on a keyed
 // ARGB frame (a third of the pixels transparent, scattered at random unless
 // the name says Disc; region the whole frame; integer Gaussian weights):
-//   Ours      the pipeline driver on the "cpu" backend, as a blur call runs
-//             (OursCal: on the "cal" backend)
+//   Ours      a whole call on the "cpu" backend, as the entry point makes it
+//             once the arrays are pinned (OursCal: on the "cal" backend)
 //   Literal   a plain single-threaded transcription of the element functions
 //             and their gather reads, with the call's copies
 //   OpenCV    GaussianBlur and sepFilter2D on 8UC4 with the same kernel
-//   Memory    the bytes one call must move: five whole-image copies
+//   Memory    five whole-image copies in parallel, the bytes a call moved
+//             before the image's preparation and copies were fused (a call
+//             now makes four whole-image sweeps: see docs/performance.md)
 // The second argument of each benchmark is the thread count (0 = the whole
 // pool). Items are frame pixels, so items per second compare directly.
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 #include "bench/bench_frame.h"
 #include "jni/blur_call.h"
 #include "jni/host_preparation.h"
+#include "jni/pinned_blur.h"
 #include "kernels/launch.h"
 #include "pipeline/blur_pipeline.h"
 #include "pipeline/stream_handle.h"
@@ -72,8 +75,11 @@ void setCounters(benchmark::State& state, const Frame& f) {
 
 // ---------------------------------------------------------------- ours
 
-// `timePreparation` off leaves the host preparation (single-threaded code
-// of the entry point) out of the time, to show what the runtime itself takes.
+// A whole call as the entry point makes it once the arrays are pinned
+// (runPinnedBlur: the work array's margins, then the driver, which prepares
+// the image on its way into its stream). `timePreparation` off instead runs
+// the driver over arrays prepared in place beforehand, untimed, to show what
+// the runtime itself takes.
 void runOurs(benchmark::State& state, int32_t width, int32_t height, int32_t radius, int64_t threads,
              bool timePreparation = true, bench::Keying keying = bench::Keying::Scattered,
              const char* backend = "cpu") {
@@ -86,13 +92,17 @@ void runOurs(benchmark::State& state, int32_t width, int32_t height, int32_t rad
     state.PauseTiming();
     std::copy(f.pixels.begin(), f.pixels.end(), pixels.begin());
     std::copy(f.transposed.begin(), f.transposed.end(), transposed.begin());
-    if (timePreparation) state.ResumeTiming();
-    prepareImage(call, pixels.data());
-    prepareWorkArray(call, transposed.data());
-    if (!timePreparation) state.ResumeTiming();
     ErrorRecord record;
-    runBlurPipeline(record, radius, f.weights.data(), pixels.data(), transposed.data(), width, height, 0, 0,
-                    height, width, kFillColor, kMix);
+    if (timePreparation) {
+      state.ResumeTiming();
+      runPinnedBlur(record, call, f.weights.data(), pixels.data(), transposed.data());
+    } else {
+      prepareImage(call, pixels.data());
+      prepareWorkArray(call, transposed.data());
+      state.ResumeTiming();
+      runBlurPipeline(record, radius, f.weights.data(), pixels.data(), transposed.data(), width, height, 0, 0,
+                      height, width, kFillColor, kMix);
+    }
     if (record.code != 0) state.SkipWithError(record.message.c_str());
     benchmark::DoNotOptimize(pixels.data());
   }

@@ -17,6 +17,7 @@ packages=(
   zlib1g-dev               # zlib's archive, linked into the library with LLVM's
   opencl-headers ocl-icd-opencl-dev # OpenCL C API declarations for the "cal" backend's device runner
   pocl-opencl-icd          # an OpenCL device on any machine, so the device runner is tested in CI
+  maven                    # builds the examples/ projects (and resolves Spark) as their users do
 )
 
 if [ "${1:-}" = "--bench" ]; then

@@ -6,6 +6,9 @@ import java.awt.geom.Rectangle2D;
 import java.awt.image.BufferedImage;
 import java.awt.image.BufferedImageOp;
 import java.awt.image.ColorModel;
+import java.io.InvalidObjectException;
+import java.io.ObjectInputStream;
+import java.io.Serializable;
 import java.util.Arrays;
 import java.util.Objects;
 import java.util.Optional;
@@ -66,8 +69,16 @@ import java.util.Optional;
  * their own pixel arrays; {@code TYPE_INT_ARGB_PRE}, {@code TYPE_4BYTE_ABGR} and
  * {@code TYPE_4BYTE_ABGR_PRE} are converted in one pass over their raster; every other type
  * through one bulk {@code getRGB}.
+ *
+ * <p>A {@code KeyFillBlur} is {@link Serializable}: its settings travel, for example from a
+ * cluster job's driver to its executors in a closure or a broadcast, and the copy equals the
+ * original. Reading one back checks its settings as the builder does, so a stream that was
+ * tampered with gives an {@link InvalidObjectException}, never a filter the builder would
+ * have refused.
  */
-public final class KeyFillBlur implements BufferedImageOp {
+public final class KeyFillBlur implements BufferedImageOp, Serializable {
+    private static final long serialVersionUID = 1L;
+
     /** The largest radius the native call acts on. */
     public static final int MAX_RADIUS = 100;
 
@@ -687,6 +698,61 @@ public final class KeyFillBlur implements BufferedImageOp {
     private static void checkSigma(double sigma) {
         if (!(sigma > 0) || Double.isInfinite(sigma)) {
             throw new IllegalArgumentException("sigma = " + sigma + " is not a finite number above 0");
+        }
+    }
+
+    /**
+     * Serialises the settings through {@link SerializedForm}, so that reading them back goes
+     * through the builder's checks.
+     *
+     * @return the serialised form of these settings
+     */
+    private Object writeReplace() {
+        return new SerializedForm(this);
+    }
+
+    /** A stream that claims to hold a blur directly was not written by {@link #writeReplace}. */
+    private void readObject(ObjectInputStream in) throws InvalidObjectException {
+        throw new InvalidObjectException("a KeyFillBlur is read through its serialised form");
+    }
+
+    /**
+     * The settings of a {@link KeyFillBlur} as they are serialised: every field of the blur,
+     * nothing computed. Reading one back builds the blur again with {@link Builder}, which
+     * checks every value and copies the weights.
+     */
+    private static final class SerializedForm implements Serializable {
+        private static final long serialVersionUID = 1L;
+
+        private final int[] weights;
+        private final Region region;
+        private final boolean meanFill;
+        private final int fillColor;
+        private final int mix;
+
+        SerializedForm(KeyFillBlur blur) {
+            weights = blur.weights;
+            region = blur.region;
+            meanFill = blur.meanFill;
+            fillColor = blur.fillColor;
+            mix = blur.mix;
+        }
+
+        private Object readResolve() throws InvalidObjectException {
+            try {
+                Builder b = builder().weights(weights).mix(mix);
+                if (region != null) {
+                    b.region(region);
+                }
+                if (!meanFill) {
+                    b.fillColor(fillColor);
+                }
+                return b.build();
+            } catch (IllegalArgumentException | NullPointerException e) {
+                InvalidObjectException invalid = new InvalidObjectException("serialised KeyFillBlur: " + e.getMessage());
+                invalid.initCause(e);
+                throw invalid;
+            }
         }
     }
 

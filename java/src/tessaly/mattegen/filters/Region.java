@@ -1,5 +1,9 @@
 package tessaly.mattegen.filters;
 
+import java.io.InvalidObjectException;
+import java.io.ObjectInputStream;
+import java.io.Serializable;
+
 /**
  * A rectangle of an image: rows {@code top..bottom-1} and columns {@code left..right-1}.
  *
@@ -9,8 +13,12 @@ package tessaly.mattegen.filters;
  * Instances are immutable and may be shared between threads; no method allocates but
  * {@link #of} and {@link #whole}, which make the region they return, and the messages of the
  * exceptions.
+ *
+ * <p>Regions are {@link Serializable}; reading one back checks its bounds as {@link #of} does.
  */
-public final class Region {
+public final class Region implements Serializable {
+    private static final long serialVersionUID = 1L;
+
     private final int top;
     private final int left;
     private final int bottom;
@@ -115,6 +123,42 @@ public final class Region {
         if (bottom > height || right > width) {
             throw new IllegalArgumentException("region " + this + " does not fit in a " + width + "x" + height
                     + " image");
+        }
+    }
+
+    private Object writeReplace() {
+        return new SerializedForm(top, left, bottom, right);
+    }
+
+    /** A stream that claims to hold a region directly was not written by {@link #writeReplace}. */
+    private void readObject(ObjectInputStream in) throws InvalidObjectException {
+        throw new InvalidObjectException("a Region is read through its serialised form");
+    }
+
+    /** The four bounds as they are serialised; read back through {@link Region#of}. */
+    private static final class SerializedForm implements Serializable {
+        private static final long serialVersionUID = 1L;
+
+        private final int top;
+        private final int left;
+        private final int bottom;
+        private final int right;
+
+        SerializedForm(int top, int left, int bottom, int right) {
+            this.top = top;
+            this.left = left;
+            this.bottom = bottom;
+            this.right = right;
+        }
+
+        private Object readResolve() throws InvalidObjectException {
+            try {
+                return of(top, left, bottom, right);
+            } catch (IllegalArgumentException e) {
+                InvalidObjectException invalid = new InvalidObjectException("serialised Region: " + e.getMessage());
+                invalid.initCause(e);
+                throw invalid;
+            }
         }
     }
 

@@ -1,0 +1,100 @@
+package tessaly.mattegen.examples.spark;
+
+import java.awt.image.BufferedImage;
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.util.ArrayList;
+import java.util.Iterator;
+import java.util.List;
+import javax.imageio.ImageIO;
+import org.apache.hadoop.conf.Configuration;
+import org.apache.hadoop.fs.FSDataInputStream;
+import org.apache.hadoop.fs.FileSystem;
+import org.apache.hadoop.fs.Path;
+import org.apache.spark.SparkEnv;
+import org.apache.spark.TaskContext;
+import org.apache.spark.api.java.function.FlatMapFunction;
+import org.apache.spark.broadcast.Broadcast;
+import tessaly.mattegen.filters.BlurWorkspace;
+import tessaly.mattegen.filters.KeyFillBlur;
+import tessaly.mattegen.gpgpu.NativeLibrary;
+import tessaly.mattegen.gpgpu.StreamSettings;
+
+/**
+ * Fills the frames of one partition on an executor. The filter comes from the driver in a
+ * broadcast, so each executor JVM deserialises it once and its task threads share it (a
+ * {@link KeyFillBlur} is immutable and thread-safe); the scratch arrays belong to the task, one
+ * {@link BlurWorkspace} for all frames of the partition.
+ */
+final class FillPartition implements FlatMapFunction<Iterator<String>, FrameReport> {
+    private static final long serialVersionUID = 1L;
+
+    private final Broadcast<KeyFillBlur> blur;
+    private final String inputDirectory;
+    private final String outputDirectory;
+
+    FillPartition(Broadcast<KeyFillBlur> blur, Path inputDirectory, Path outputDirectory) {
+        this.blur = blur;
+        this.inputDirectory = inputDirectory.toString();
+        this.outputDirectory = outputDirectory.toString();
+    }
+
+    @Override
+    public Iterator<FrameReport> call(Iterator<String> frames) throws IOException {
+        KeyFillBlur filter = blur.value();
+        BlurWorkspace workspace = new BlurWorkspace();
+        Configuration conf = new Configuration();
+        Path in = new Path(inputDirectory);
+        Path out = new Path(outputDirectory);
+        FileSystem inFs = in.getFileSystem(conf);
+        FileSystem outFs = out.getFileSystem(conf);
+        outFs.setWriteChecksum(false);
+        TaskContext task = TaskContext.get();
+        String attempt = "attempt-" + task.taskAttemptId();
+        String runtime = StreamSettings.describe();
+        String library = NativeLibrary.loadedFrom();
+        long pid = ProcessHandle.current().pid();
+        String executor = SparkEnv.get().executorId();
+        String thread = Thread.currentThread().getName();
+
+        List<FrameReport> reports = new ArrayList<>();
+        while (frames.hasNext()) {
+            String name = frames.next();
+            long start = System.nanoTime();
+            byte[] bytes = read(inFs, new Path(in, name));
+            long read = System.nanoTime();
+            BufferedImage src = ImageIO.read(new ByteArrayInputStream(bytes));
+            if (src == null) {
+                throw new IOException(name + " is not an image that ImageIO can decode");
+            }
+            long decoded = System.nanoTime();
+            BufferedImage dst = new BufferedImage(src.getWidth(), src.getHeight(), BufferedImage.TYPE_INT_ARGB);
+            filter.fill(src, dst, workspace);
+            long filled = System.nanoTime();
+            ByteArrayOutputStream png = new ByteArrayOutputStream(bytes.length);
+            if (!ImageIO.write(dst, "png", png)) {
+                throw new IOException("no PNG writer available");
+            }
+            long encoded = System.nanoTime();
+            AtomicOutput.write(outFs, out, name, attempt, png.toByteArray());
+            long written = System.nanoTime();
+            reports.add(new FrameReport(name, executor, pid, thread, task.attemptNumber(), start, written,
+                    read - start, decoded - read, filled - decoded, encoded - filled, written - encoded, runtime,
+                    library));
+        }
+        return reports.iterator();
+    }
+
+    private static byte[] read(FileSystem fs, Path path) throws IOException {
+        long length = fs.getFileStatus(path).getLen();
+        if (length > Integer.MAX_VALUE - 8) {
+            throw new IOException(path + " is too large for one image");
+        }
+        byte[] bytes = new byte[(int) length];
+        try (FSDataInputStream stream = fs.open(path)) {
+            stream.readFully(0, bytes);
+        }
+        return bytes;
+    }
+}

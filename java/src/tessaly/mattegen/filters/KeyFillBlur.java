@@ -729,6 +729,7 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
         private final boolean meanFill;
         private final int fillColor;
         private final int mix;
+        private final boolean flatten;
 
         SerializedForm(KeyFillBlur blur) {
             weights = blur.weights;
@@ -736,11 +737,12 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
             meanFill = blur.meanFill;
             fillColor = blur.fillColor;
             mix = blur.mix;
+            flatten = blur.flatten;
         }
 
         private Object readResolve() throws InvalidObjectException {
             try {
-                Builder b = builder().weights(weights).mix(mix);
+                Builder b = builder().weights(weights).mix(mix).flatten(flatten);
                 if (region != null) {
                     b.region(region);
                 }

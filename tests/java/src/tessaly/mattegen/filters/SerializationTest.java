@@ -36,6 +36,9 @@ class SerializationTest {
         cases.put("hand-written weights, default fill, region at the edges",
                 KeyFillBlur.builder().weights(ReferenceBlur.bellWeights(9)).region(0, 0, H, 20).build());
         cases.put("radius 0, empty region", KeyFillBlur.builder().radius(0).region(10, 10, 10, 30).build());
+        cases.put("flattened, fixed fill", KeyFillBlur.builder().radius(4).fillColor(0x00102030).flatten(true).build());
+        cases.put("flattened, default fill, region",
+                KeyFillBlur.builder().radius(6).region(3, 3, 30, 40).flatten(true).build());
         cases.put("variant made with withRegion", KeyFillBlur.builder().radius(3).build().withRegion(2, 2, 9, 40));
         return cases;
     }

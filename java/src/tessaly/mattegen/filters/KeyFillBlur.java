@@ -95,14 +95,15 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
     /** The radius of a builder that is given neither a radius nor weights. */
     public static final int DEFAULT_RADIUS = 8;
 
-
-    private final int[] weights;
+    // The settings are transient because they travel in SerializedForm, which is read back
+    // through the builder's checks.
+    private final transient int[] weights;
     /** Null for the whole image. */
-    private final Region region;
-    private final boolean meanFill;
-    private final int fillColor;
-    private final int mix;
-    private final boolean flatten;
+    private final transient Region region;
+    private final transient boolean meanFill;
+    private final transient int fillColor;
+    private final transient int mix;
+    private final transient boolean flatten;
 
     /** The weights array is never changed after construction, so copies may share it. */
     private KeyFillBlur(int[] weights, Region region, boolean meanFill, int fillColor, int mix, boolean flatten) {
@@ -711,7 +712,13 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
         return new SerializedForm(this);
     }
 
-    /** A stream that claims to hold a blur directly was not written by {@link #writeReplace}. */
+    /**
+     * Refuses a stream that claims to hold a blur directly: {@link #writeReplace} never
+     * writes one.
+     *
+     * @param in the stream
+     * @throws InvalidObjectException always
+     */
     private void readObject(ObjectInputStream in) throws InvalidObjectException {
         throw new InvalidObjectException("a KeyFillBlur is read through its serialised form");
     }

@@ -19,10 +19,11 @@ import java.io.Serializable;
 public final class Region implements Serializable {
     private static final long serialVersionUID = 1L;
 
-    private final int top;
-    private final int left;
-    private final int bottom;
-    private final int right;
+    // Transient: the bounds travel in SerializedForm, which is read back through of().
+    private final transient int top;
+    private final transient int left;
+    private final transient int bottom;
+    private final transient int right;
 
     private Region(int top, int left, int bottom, int right) {
         this.top = top;
@@ -126,11 +127,22 @@ public final class Region implements Serializable {
         }
     }
 
+    /**
+     * Serialises the bounds through a form that is read back with {@link #of}.
+     *
+     * @return the serialised form of this region
+     */
     private Object writeReplace() {
         return new SerializedForm(top, left, bottom, right);
     }
 
-    /** A stream that claims to hold a region directly was not written by {@link #writeReplace}. */
+    /**
+     * Refuses a stream that claims to hold a region directly: {@link #writeReplace} never
+     * writes one.
+     *
+     * @param in the stream
+     * @throws InvalidObjectException always
+     */
     private void readObject(ObjectInputStream in) throws InvalidObjectException {
         throw new InvalidObjectException("a Region is read through its serialised form");
     }

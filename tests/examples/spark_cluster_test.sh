@@ -139,7 +139,8 @@ wait "$run1_pid" || fail "job 1 failed"
 same_outputs "$work/expected-a" "$work/out1"
 once_per_executor "$work/report1.tsv" "$work/exec-tmp"
 concurrent_tasks "$work/report1.tsv"
-[[ $(column "$work/report1.tsv" runtime | sort -u) == "backend cpu"* ]] || fail "job 1 did not run on the cpu backend"
+[[ $(column "$work/report1.tsv" runtime | sort -u) == "backend cpu" ]] || fail "job 1 did not run on the cpu backend"
+[[ -z $(column "$work/report1.tsv" ran | sort -u) ]] || fail "job 1 ran pass programs on the cpu backend"
 executors_gone "$work/exec-tmp"
 
 echo "2. -Dbrook.backend=cal, a fixed fill colour, an unusable temporary directory"
@@ -150,7 +151,9 @@ cluster_submit run2 "$app" "$class" --jars "$jar" \
 wait "$run2_pid" || fail "job 2 failed"
 same_outputs "$work/expected-b" "$work/out2"
 once_per_executor "$work/report2.tsv" "$work/extract"
-column "$work/report2.tsv" runtime | grep -qv '^backend cal' && fail "job 2 did not run on the cal backend everywhere"
+column "$work/report2.tsv" runtime | grep -qv '^backend cal' && fail "job 2 was not set to the cal backend everywhere"
+column "$work/report2.tsv" ran | grep -qv 'pass0 on compiled native code ([0-9]* runs\{0,1\}); .*pass0 on compiled native code' \
+  && fail "job 2's passes did not all run as compiled native code: $(column "$work/report2.tsv" ran | sort -u)"
 executors_gone "$work/extract"
 
 echo "3. a worker killed while the job is under way"

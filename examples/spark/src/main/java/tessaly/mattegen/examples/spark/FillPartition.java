@@ -58,7 +58,8 @@ final class FillPartition implements FlatMapFunction<Iterator<String>, FrameRepo
         String executor = SparkEnv.get().executorId();
         String thread = Thread.currentThread().getName();
 
-        List<FrameReport> reports = new ArrayList<>();
+        List<long[]> times = new ArrayList<>();
+        List<String> names = new ArrayList<>();
         while (frames.hasNext()) {
             String name = frames.next();
             long start = System.nanoTime();
@@ -79,9 +80,16 @@ final class FillPartition implements FlatMapFunction<Iterator<String>, FrameRepo
             long encoded = System.nanoTime();
             AtomicOutput.write(outFs, out, name, attempt, png.toByteArray());
             long written = System.nanoTime();
-            reports.add(new FrameReport(name, executor, pid, thread, task.attemptNumber(), start, written,
-                    read - start, decoded - read, filled - decoded, encoded - filled, written - encoded, runtime,
-                    library));
+            names.add(name);
+            times.add(new long[] {start, written, read - start, decoded - read, filled - decoded, encoded - filled,
+                written - encoded});
+        }
+        String ran = StreamSettings.whatRan();
+        List<FrameReport> reports = new ArrayList<>();
+        for (int i = 0; i < names.size(); i++) {
+            long[] t = times.get(i);
+            reports.add(new FrameReport(names.get(i), executor, pid, thread, task.attemptNumber(), t[0], t[1], t[2],
+                    t[3], t[4], t[5], t[6], runtime, ran, library));
         }
         return reports.iterator();
     }

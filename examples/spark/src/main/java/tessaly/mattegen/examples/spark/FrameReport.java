@@ -20,16 +20,18 @@ import java.io.Serializable;
  * @param encodeNanos encoding the result as PNG
  * @param writeNanos writing it beside the final name and renaming it
  * @param runtime what {@code StreamSettings.describe()} said in that process
+ * @param ran what {@code StreamSettings.whatRan()} said in that process once the task's frames
+ *     were filled: the engine each pass program of the {@code cal} backend really ran on
  * @param library where that process loaded the native library from
  */
 public record FrameReport(String frame, String executorId, long pid, String thread, int attempt, long startNanos,
         long endNanos, long readNanos, long decodeNanos, long fillNanos, long encodeNanos, long writeNanos,
-        String runtime, String library) implements Serializable {
+        String runtime, String ran, String library) implements Serializable {
     private static final long serialVersionUID = 1L;
 
     /** The columns of {@link #tsvLine()}, tab-separated. */
     public static final String TSV_HEADER = String.join("\t", "frame", "executor", "pid", "thread", "attempt",
-            "start_ns", "end_ns", "read_ns", "decode_ns", "fill_ns", "encode_ns", "write_ns", "runtime", "library");
+            "start_ns", "end_ns", "read_ns", "decode_ns", "fill_ns", "encode_ns", "write_ns", "runtime", "ran", "library");
 
     /**
      * One line of the job's report.
@@ -40,6 +42,6 @@ public record FrameReport(String frame, String executorId, long pid, String thre
         return String.join("\t", frame, executorId, Long.toString(pid), thread, Integer.toString(attempt),
                 Long.toString(startNanos), Long.toString(endNanos), Long.toString(readNanos),
                 Long.toString(decodeNanos), Long.toString(fillNanos), Long.toString(encodeNanos),
-                Long.toString(writeNanos), runtime, library);
+                Long.toString(writeNanos), runtime, ran, library);
     }
 }

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Frames per second of 1920x1080 keyed frames at radius 12: the Spark job on a
 # two-worker standalone cluster (2 cores each) against the demo over the same
-# frames on the same cores, one JVM per frame and, where the demo takes a
-# directory, one JVM for all. Everything runs pinned to the same CPUS, rounds
+# frames on the same cores, in one JVM (--output-dir) and one JVM per frame. Everything runs pinned to the same CPUS, rounds
 # interleaved; prints medians and, from the job's report, where its time goes.
 # Needs mvn and Maven Central, like the cluster test.
 # Usage: bench/spark_throughput.sh BUILD_DIR [FRAMES] [ROUNDS] [CPUS]
@@ -47,11 +46,11 @@ loop_once() {  # one demo JVM per frame, as many at once as there are cores
   ls "$work/in" | xargs -P "$(nproc)" -I{} "${demo[@]}" "$work/in/{}" "$work/out-loop/{}" "${settings[@]}" >/dev/null
   seconds "$start"
 }
-batch_once() {  # the demo over the whole directory in one JVM, where it takes one
+batch_once() {  # the demo over the whole directory in one JVM, frames side by side
   rm -rf "$work/out-batch"
   local start
   start=$(date +%s%N)
-  "${demo[@]}" "$work/in" "$work/out-batch" "${settings[@]}" --quiet >/dev/null 2>&1 || { echo "n/a"; return; }
+  "${demo[@]}" --output-dir "$work/out-batch" "$work/in" "${settings[@]}" --quiet >/dev/null
   seconds "$start"
 }
 cluster_once() {  # the job, from spark-submit's start to its end
@@ -82,7 +81,6 @@ echo "| run | median s | frames/s | against the cluster |"
 echo "|---|---:|---:|---:|"
 for row in "demo, one JVM per frame:$m_loop" "demo, one JVM for all:$m_batch" "Spark job, 2 workers x 2 cores:$m_spark"; do
   label=${row%:*} value=${row##*:}
-  [[ $value == n/a ]] && { echo "| $label | n/a | | |"; continue; }
   awk -v l="$label" -v v="$value" -v f="$frames" -v s="$m_spark" \
     'BEGIN { printf "| %s | %.2f | %.1f | %.2f |\n", l, v, f / v, v / s }'
 done

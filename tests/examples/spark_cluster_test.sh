@@ -68,14 +68,12 @@ make_frames() {
     i=$((i + 1))
   done | xargs -P 4 -L 1 "$work/demo" || fail "the demo could not make the frames of $dir"
 }
-# expect DIR OUT SETTINGS...: what the demo writes for every frame of DIR.
+# expect DIR OUT SETTINGS...: what the demo writes for every frame of DIR, in
+# one run of it (whose outputs are those of one run per frame, byte for byte).
 expect() {
   local dir=$1 out=$2
   shift 2
-  mkdir -p "$out"
-  for f in "$dir"/*.png; do
-    printf '%s %s %s\n' "$f" "$out/$(basename "$f")" "$*"
-  done | xargs -P 4 -L 1 "$work/demo" || fail "the demo failed on the frames of $dir"
+  "$work/demo" --output-dir "$out" "$dir" "$@" --quiet || fail "the demo failed on the frames of $dir"
 }
 # same_outputs EXPECTED OUT: byte-identical files, and nothing else.
 same_outputs() {

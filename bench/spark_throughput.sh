@@ -43,7 +43,7 @@ loop_once() {  # one demo JVM per frame, as many at once as there are cores
   rm -rf "$work/out-loop" && mkdir "$work/out-loop"
   local start
   start=$(date +%s%N)
-  ls "$work/in" | xargs -P "$(nproc)" -I{} "${demo[@]}" "$work/in/{}" "$work/out-loop/{}" "${settings[@]}" >/dev/null
+  ls "$work/in" | xargs -P "$(nproc)" -I{} "${demo[@]}" "$work/in/{}" "$work/out-loop/{}" "${settings[@]}" >/dev/null 2>&1
   seconds "$start"
 }
 batch_once() {  # the demo over the whole directory in one JVM, frames side by side

@@ -8,13 +8,20 @@
 #      processes, two task threads at once in one of them, the library extracted
 #      once per executor JVM and nothing of it left when the executors exit;
 #   2. -Dbrook.backend=cal in the executors' JVM options, a fixed fill colour, the
-#      whole image, and a temporary directory that cannot hold the library: the
-#      extraction directory property given beside it is used, and cal ran;
+#      whole image, and a temporary directory that cannot hold the library (a
+#      noexec tmpfs where the test may mount one in a private mount namespace,
+#      else a directory that does not exist): the extraction directory property
+#      given beside it is used, and the passes ran as compiled native code;
 #   3. a worker and its executor killed while the job is under way: Spark runs
 #      the lost tasks again on the other worker and no output is partial;
 #   4. the same job again over the same output directory: the same bytes.
 # Usage: spark_cluster_test.sh MVN JAVA MATTEGEN_JAR MATTEGEN_POM EXAMPLE_DIR SPARK_HOME_POM_DIR REPOSITORY
 set -euo pipefail
+# As root, the whole test runs in a mount namespace of its own, where it can
+# mount a noexec temporary directory for the executors of job 2.
+if [[ -z ${MATTEGEN_IN_PRIVATE_MOUNTS:-} && $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
+  MATTEGEN_IN_PRIVATE_MOUNTS=1 exec unshare -m bash "$0" "$@"
+fi
 mvn=$1
 JAVA=$2
 jar=$(realpath "$3") pom=$(realpath "$4") example=$(realpath "$5") spark_home_pom=$(realpath "$6")
@@ -34,6 +41,7 @@ show_logs() {
 finish() {
   local code=$?
   cluster_stop
+  umount "$work/noexec" 2>/dev/null || true
   [[ $code -eq 0 ]] || show_logs
   rm -rf "$work"
   exit "$code"
@@ -141,10 +149,15 @@ concurrent_tasks "$work/report1.tsv"
 [[ -z $(column "$work/report1.tsv" ran | sort -u) ]] || fail "job 1 ran pass programs on the cpu backend"
 executors_gone "$work/exec-tmp"
 
-echo "2. -Dbrook.backend=cal, a fixed fill colour, an unusable temporary directory"
+unusable_tmp=$work/no-such-directory unusable="a temporary directory that does not exist"
+if [[ -n ${MATTEGEN_IN_PRIVATE_MOUNTS:-} ]] && mkdir "$work/noexec" \
+  && mount -t tmpfs -o noexec,size=64m tmpfs "$work/noexec" 2>/dev/null; then
+  unusable_tmp=$work/noexec unusable="a noexec temporary directory"
+fi
+echo "2. -Dbrook.backend=cal, a fixed fill colour, $unusable and the extraction directory property"
 mkdir -p "$work/extract"
 cluster_submit run2 "$app" "$class" --jars "$jar" \
-  --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Dbrook.backend=cal -Djava.io.tmpdir=$work/no-such-directory -Dtessaly.mattegen.native.extractDir=$work/extract" \
+  --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Dbrook.backend=cal -Djava.io.tmpdir=$unusable_tmp -Dtessaly.mattegen.native.extractDir=$work/extract" \
   -- --input "$work/small/frame_%04d.png" --output "$work/out2" "${settings_b[@]}" --report "$work/report2.tsv"
 wait "$run2_pid" || fail "job 2 failed"
 same_outputs "$work/expected-b" "$work/out2"

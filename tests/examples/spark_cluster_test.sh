@@ -14,7 +14,8 @@
 #      given beside it is used, and the passes ran as compiled native code;
 #   3. a worker and its executor killed while the job is under way: Spark runs
 #      the lost tasks again on the other worker and no output is partial;
-#   4. the same job again over the same output directory: the same bytes.
+#   4. the same job again over the same output directory, with the job's own
+#      --backend cal: the same bytes.
 # Usage: spark_cluster_test.sh MVN JAVA MATTEGEN_JAR MATTEGEN_POM EXAMPLE_DIR SPARK_HOME_POM_DIR REPOSITORY
 set -euo pipefail
 # As root, the whole test runs in a mount namespace of its own, where it can
@@ -187,12 +188,13 @@ same_outputs "$work/expected-large" "$work/out3"
 column "$work/report3.tsv" attempt | grep -qv '^0$' || fail "job 3 ran no task again after the kill"
 grep -q 'Lost executor' "$CLUSTER_DIR/run3.log" || fail "job 3's driver did not see an executor lost"
 
-echo "4. the same job again over the same output directory, on the worker left"
+echo "4. the same job again over the same output directory, on the worker left, with --backend cal"
 cluster_submit run4 "$app" "$class" --jars "$jar" \
   --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Djava.io.tmpdir=$work/exec-tmp" \
-  -- --input "$work/large" --output "$work/out3" "${settings_a[@]}" --report "$work/report4.tsv"
+  -- --input "$work/large" --output "$work/out3" "${settings_a[@]}" --backend cal --report "$work/report4.tsv"
 wait "$run4_pid" || fail "job 4 failed"
 same_outputs "$work/expected-large" "$work/out3"
+[[ $(column "$work/report4.tsv" runtime | sort -u) == "backend cal"* ]] || fail "job 4's --backend cal did not reach the executors"
 [[ $(column "$work/report4.tsv" frame | wc -l) -eq ${#sizes_large[@]} ]] || fail "job 4 did not write every frame again"
 # The executors ran with -Xcheck:jni; what it found is in their logs.
 executor_logs=("$CLUSTER_DIR"/worker*/app-*/*/std*)

@@ -10,6 +10,7 @@
 #include "runtime/cal/engine_usage.h"
 #include "runtime/cal/pass_engine.h"
 #include "runtime/runtime.h"
+#include "runtime/setting_problems.h"
 #include "runtime/settings.h"
 #include "tessaly_mattegen_gpgpu_StreamSettings.h"
 
@@ -67,7 +68,7 @@ void readProperties(JNIEnv* env) {
     const auto text = static_cast<jstring>(value.get());
     const char* chars = env->GetStringUTFChars(text, nullptr);
     if (failed(env) || chars == nullptr) continue;
-    brook::provideSetting(name.setting, chars);
+    brook::provideSetting(name.setting, chars, name.property);
     env->ReleaseStringUTFChars(text, chars);
   }
 }
@@ -97,10 +98,29 @@ extern "C" JNIEXPORT jstring JNICALL Java_tessaly_mattegen_gpgpu_StreamSettings_
     readJavaSettingsOnce(env);
     const brook::Runtime& runtime = *brook::Runtime::getInstance();
     std::string text = "backend " + runtime.backendName();
-    if (runtime.backend() == brook::Backend::Cal) text += ", " + brook::passEngineDescription();
+    // An engine that could not be chosen is one of the setting problems instead.
+    if (runtime.backend() == brook::Backend::Cal && brook::passEngine().error.empty()) {
+      text += ", " + brook::passEngineDescription();
+    }
     return env->NewStringUTF(text.c_str());
   } catch (const std::exception& e) {
     throwRuntimeException(env, std::string("describing the stream runtime failed: ") + e.what());
+  }
+  return nullptr;
+}
+
+extern "C" JNIEXPORT jstring JNICALL Java_tessaly_mattegen_gpgpu_StreamSettings_settingProblems(JNIEnv* env,
+                                                                                              jclass) {
+  try {
+    readJavaSettingsOnce(env);
+    std::string lines;
+    for (const std::string& problem : brook::settingProblems()) {
+      if (!lines.empty()) lines += '\n';
+      lines += problem;
+    }
+    return env->NewStringUTF(lines.c_str());
+  } catch (const std::exception& e) {
+    throwRuntimeException(env, std::string("checking the stream runtime's settings failed: ") + e.what());
   }
   return nullptr;
 }

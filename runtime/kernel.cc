@@ -148,8 +148,7 @@ void Kernel::run(const ArgumentInfo& info) {
   Runtime& runtime = *Runtime::getInstance();
   const Backend backend = runtime.backend();
   if (backend == Backend::Invalid) {
-    const std::string text = "Kernel Run : unknown backend \"" + runtime.backendName() +
-                             "\" in BROOK_BACKEND; use \"cpu\" or \"cal\"\n";
+    const std::string text = "Kernel Run : " + backendError(runtime.settings()) + "\n";
     plan.failAll(BR_ERROR_BACKEND, text.c_str());
     return;
   }

@@ -39,6 +39,8 @@ class Runtime {
   Backend backend() const { return backend_.load(std::memory_order_relaxed); }
   // Name given in the environment, for error texts when it is not valid.
   const std::string& backendName() const { return settings_.backendName; }
+  // The settings as read at start-up, with where each came from.
+  const RuntimeSettings& settings() const { return settings_; }
   // Switches the backend for the whole process; false for an unknown name.
   bool selectBackend(std::string_view name);
 

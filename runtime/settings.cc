@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace brook {
 namespace {
 
 struct ProvidedSettings {
   std::mutex guard;
-  std::map<std::string, std::string, std::less<>> values;
+  std::map<std::string, SettingRead, std::less<>> values;
 };
 
 ProvidedSettings& provided() {
@@ -21,19 +22,27 @@ ProvidedSettings& provided() {
 
 }  // namespace
 
-void provideSetting(std::string_view name, std::string_view value) {
+void provideSetting(std::string_view name, std::string_view value, std::string_view source) {
   ProvidedSettings& settings = provided();
   const std::lock_guard lock(settings.guard);
-  settings.values.insert_or_assign(std::string(name), std::string(value));
+  settings.values.insert_or_assign(std::string(name), SettingRead{std::string(value), std::string(source)});
 }
 
-std::optional<std::string> settingValue(std::string_view name) {
+void provideSetting(std::string_view name, std::string_view value) { provideSetting(name, value, name); }
+
+std::optional<SettingRead> readSetting(std::string_view name) {
   {
     ProvidedSettings& settings = provided();
     const std::lock_guard lock(settings.guard);
     if (const auto it = settings.values.find(name); it != settings.values.end()) return it->second;
   }
-  if (const char* value = std::getenv(std::string(name).c_str()); value != nullptr) return std::string(value);
+  const std::string variable(name);
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr) return SettingRead{value, variable};
+  return std::nullopt;
+}
+
+std::optional<std::string> settingValue(std::string_view name) {
+  if (std::optional<SettingRead> read = readSetting(name)) return std::move(read->value);
   return std::nullopt;
 }
 
@@ -45,12 +54,14 @@ Backend RuntimeSettings::parseBackend(const std::string& name) {
 
 RuntimeSettings RuntimeSettings::fromEnvironment() {
   RuntimeSettings settings;
-  if (const std::optional<std::string> backend = settingValue("BROOK_BACKEND")) {
-    settings.backendName = *backend;
+  if (const std::optional<SettingRead> backend = readSetting("BROOK_BACKEND")) {
+    settings.backendName = backend->value;
+    settings.backendSource = backend->source;
     settings.backend = parseBackend(settings.backendName);
   }
-  if (const std::optional<std::string> row = settingValue("BROOK_MAX_ROW_LENGTH")) {
-    settings.maxRowLengthText = *row;
+  if (const std::optional<SettingRead> row = readSetting("BROOK_MAX_ROW_LENGTH")) {
+    settings.maxRowLengthText = row->value;
+    settings.maxRowLengthSource = row->source;
     const char* begin = settings.maxRowLengthText.data();
     const char* end = begin + settings.maxRowLengthText.size();
     uint32_t value = 0;
@@ -72,8 +83,10 @@ CalDevice parseCalDevice(std::string_view name) {
 const CalDeviceSetting& calDevice() {
   static const CalDeviceSetting setting = [] {
     CalDeviceSetting s;
-    if (const std::optional<std::string> value = settingValue("BROOK_CAL_DEVICE")) {
-      s.name = *value;
+    if (const std::optional<SettingRead> value = readSetting("BROOK_CAL_DEVICE")) {
+      s.name = value->value;
+      s.source = value->source;
+      s.given = true;
       s.device = parseCalDevice(s.name);
     }
     return s;
@@ -91,13 +104,54 @@ CalKernelForm parseCalKernelForm(std::string_view name) {
 const CalKernelFormSetting& calKernelForm() {
   static const CalKernelFormSetting setting = [] {
     CalKernelFormSetting s;
-    if (const std::optional<std::string> value = settingValue("BROOK_CAL_KERNEL_FORM")) {
-      s.name = *value;
+    if (const std::optional<SettingRead> value = readSetting("BROOK_CAL_KERNEL_FORM")) {
+      s.name = value->value;
+      s.source = value->source;
       s.form = parseCalKernelForm(s.name);
     }
     return s;
   }();
   return setting;
+}
+
+const CalJitSetting& calJit() {
+  static const CalJitSetting setting = [] {
+    CalJitSetting s;
+    if (const std::optional<SettingRead> value = readSetting("BROOK_CAL_JIT")) {
+      s.text = value->value;
+      s.source = value->source;
+      s.valid = s.text == "0" || s.text == "1";
+      s.off = s.text == "0";
+    }
+    return s;
+  }();
+  return setting;
+}
+
+std::string backendError(const RuntimeSettings& settings) {
+  if (settings.backend != Backend::Invalid) return {};
+  return "unknown backend \"" + settings.backendName + "\" in " + settings.backendSource + "; use \"cpu\" or \"cal\"";
+}
+
+std::string maxRowLengthError(const RuntimeSettings& settings) {
+  if (settings.maxRowLengthValid) return {};
+  return settings.maxRowLengthSource + " is not a positive integer: \"" + settings.maxRowLengthText + "\"";
+}
+
+std::string calJitError(const CalJitSetting& setting) {
+  if (setting.valid) return {};
+  return "unknown value \"" + setting.text + "\" in " + setting.source + "; use \"0\" or \"1\"";
+}
+
+std::string calDeviceError(const CalDeviceSetting& setting) {
+  if (setting.device != CalDevice::Invalid) return {};
+  return "unknown device \"" + setting.name + "\" in " + setting.source +
+         "; use \"auto\", \"opencl\", \"compiled\" or \"interpreter\"";
+}
+
+std::string calKernelFormError(const CalKernelFormSetting& setting) {
+  if (setting.form != CalKernelForm::Invalid) return {};
+  return "unknown kernel form \"" + setting.name + "\" in " + setting.source + "; use \"auto\", \"element\" or \"lanes\"";
 }
 
 }  // namespace brook

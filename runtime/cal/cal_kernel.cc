@@ -14,6 +14,8 @@
 #include "runtime/cal/pass_engine.h"
 #include "runtime/il/assembler.h"
 #include "runtime/il/executor.h"
+#include "runtime/runtime.h"
+#include "runtime/settings.h"
 #include "runtime/stream_impl.h"
 #include "runtime/testing/fault_hook.h"
 
@@ -147,7 +149,11 @@ CompiledPass& CalKernel::compiled(size_t technique) {
 
 void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
   if (maxRowLength == 0) {
-    failRun(plan, BR_ERROR_BACKEND, "BROOK_MAX_ROW_LENGTH is not a positive integer");
+    const RuntimeSettings& settings = Runtime::getInstance()->settings();
+    std::string why = maxRowLengthError(settings);
+    // A valid setting replaced by 0 at run time.
+    if (why.empty()) why = settings.maxRowLengthSource + " is not a positive integer: 0";
+    failRun(plan, BR_ERROR_BACKEND, why);
     return;
   }
   if (const std::string& error = passEngine().error; !error.empty()) {

@@ -26,8 +26,8 @@ il::Executor& threadExecutor() {
 
 bool nativeCodeEnabled() {
   static const bool enabled = [] {
-    const std::optional<std::string> value = settingValue("BROOK_CAL_JIT");
-    return il::jit::compilerAvailable() && value != "0";
+    const CalJitSetting& jit = calJit();
+    return il::jit::compilerAvailable() && jit.valid && !jit.off;
   }();
   return enabled;
 }

@@ -1,5 +1,8 @@
 #include "runtime/cal/pass_engine.h"
 
+#include <string>
+#include <utility>
+
 #include "runtime/cal/domain_runner.h"
 #include "runtime/runtime.h"
 #include "runtime/settings.h"
@@ -44,7 +47,7 @@ PassEngineChoice chooseDevice() {
       PassEngineChoice choice;
       choice.engine = PassEngine::OpenCl;
       choice.device = any.device;
-      if (any.device == nullptr) choice.error = "BROOK_CAL_DEVICE is \"opencl\" but " + any.why;
+      if (any.device == nullptr) choice.error = setting.source + " is \"opencl\" but " + any.why;
       return choice;
     }
     case CalDevice::Compiled: return cpuForm();
@@ -52,18 +55,22 @@ PassEngineChoice chooseDevice() {
     case CalDevice::Invalid: break;
   }
   PassEngineChoice choice;
-  choice.error = "unknown device \"" + setting.name +
-                 "\" in BROOK_CAL_DEVICE; use \"auto\", \"opencl\", \"compiled\" or \"interpreter\"";
+  choice.error = calDeviceError(setting);
   return choice;
 }
 
 PassEngineChoice choose() {
+  // A refused compiler setting fails every run, whichever engine it would have touched.
+  if (std::string jit = calJitError(calJit()); !jit.empty()) {
+    PassEngineChoice choice;
+    choice.error = std::move(jit);
+    return choice;
+  }
   PassEngineChoice choice = chooseDevice();
   if (!choice.error.empty()) return choice;
-  if (const CalKernelFormSetting& form = calKernelForm(); form.form == CalKernelForm::Invalid) {
+  if (std::string form = calKernelFormError(calKernelForm()); !form.empty()) {
     choice = PassEngineChoice{};
-    choice.error = "unknown kernel form \"" + form.name +
-                   "\" in BROOK_CAL_KERNEL_FORM; use \"auto\", \"element\" or \"lanes\"";
+    choice.error = std::move(form);
     return choice;
   }
   chooseForm(choice);

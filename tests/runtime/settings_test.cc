@@ -2,6 +2,8 @@
 // and BROOK_MAX_ROW_LENGTH set to values that are not valid.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "runtime/settings.h"
@@ -34,6 +36,55 @@ TEST(Settings, SelectingABackendReplacesTheSettingAndUnknownNamesAreRefused) {
 TEST(Settings, AnInvalidRowLengthIsRecordedAsZero) {
   EXPECT_EQ(brook::Runtime::getInstance()->maxRowLength(), 0u);
   EXPECT_EQ(brook::Runtime::getInstance()->maxRowLengthText(), "12x");
+}
+
+TEST(Settings, AValueIsNamedAsItWasGiven) {
+  EXPECT_FALSE(brook::readSetting("MATTEGEN_TEST_UNSET").has_value());
+  ::setenv("MATTEGEN_TEST_SETTING", "from the environment", 1);
+  const std::optional<brook::SettingRead> fromEnvironment = brook::readSetting("MATTEGEN_TEST_SETTING");
+  ASSERT_TRUE(fromEnvironment.has_value());
+  EXPECT_EQ(fromEnvironment->value, "from the environment");
+  EXPECT_EQ(fromEnvironment->source, "MATTEGEN_TEST_SETTING");
+  brook::provideSetting("MATTEGEN_TEST_SETTING", "from the host", "mattegen.test.setting");
+  const std::optional<brook::SettingRead> fromHost = brook::readSetting("MATTEGEN_TEST_SETTING");
+  ASSERT_TRUE(fromHost.has_value());
+  EXPECT_EQ(fromHost->value, "from the host");
+  EXPECT_EQ(fromHost->source, "mattegen.test.setting");
+  EXPECT_EQ(brook::settingValue("MATTEGEN_TEST_SETTING"), "from the host");
+}
+
+TEST(Settings, EachRefusedValueIsExplainedWithTheNameItCameUnder) {
+  brook::RuntimeSettings settings;
+  EXPECT_EQ(brook::backendError(settings), "");
+  EXPECT_EQ(brook::maxRowLengthError(settings), "");
+  settings.backend = brook::Backend::Invalid;
+  settings.backendName = "gpu";
+  settings.backendSource = "brook.backend";
+  settings.maxRowLengthValid = false;
+  settings.maxRowLengthText = "12x";
+  EXPECT_EQ(brook::backendError(settings), "unknown backend \"gpu\" in brook.backend; use \"cpu\" or \"cal\"");
+  EXPECT_EQ(brook::maxRowLengthError(settings), "BROOK_MAX_ROW_LENGTH is not a positive integer: \"12x\"");
+
+  brook::CalJitSetting jit;
+  EXPECT_EQ(brook::calJitError(jit), "");
+  jit.valid = false;
+  jit.text = "yes";
+  EXPECT_EQ(brook::calJitError(jit), "unknown value \"yes\" in BROOK_CAL_JIT; use \"0\" or \"1\"");
+
+  brook::CalDeviceSetting device;
+  EXPECT_EQ(brook::calDeviceError(device), "");
+  device.device = brook::CalDevice::Invalid;
+  device.name = "bogus";
+  device.source = "brook.cal.device";
+  EXPECT_EQ(brook::calDeviceError(device), "unknown device \"bogus\" in brook.cal.device; use \"auto\", \"opencl\", "
+                                           "\"compiled\" or \"interpreter\"");
+
+  brook::CalKernelFormSetting form;
+  EXPECT_EQ(brook::calKernelFormError(form), "");
+  form.form = brook::CalKernelForm::Invalid;
+  form.name = "wide";
+  EXPECT_EQ(brook::calKernelFormError(form),
+            "unknown kernel form \"wide\" in BROOK_CAL_KERNEL_FORM; use \"auto\", \"element\" or \"lanes\"");
 }
 
 TEST(Settings, ParsesTheEnvironmentValues) {

@@ -13,7 +13,10 @@ public final class StreamSettings {
     public static final String BACKEND = "brook.backend";
     /** Longest buffer row of the {@code cal} backend, in elements (default 8192). */
     public static final String MAX_ROW_LENGTH = "brook.maxRowLength";
-    /** {@code 0} turns off compiling the {@code cal} backend's pass programs to native code. */
+    /**
+     * {@code 0} turns off compiling the {@code cal} backend's pass programs to native code,
+     * {@code 1} (default) leaves it on; any other value fails runs with code 7.
+     */
     public static final String COMPILER = "brook.cal.jit";
     /**
      * Where the {@code cal} backend runs its pass programs: {@code auto} (default: an OpenCL
@@ -33,14 +36,36 @@ public final class StreamSettings {
     /**
      * Settles the settings, if no native call has yet, and describes what they chose, for
      * example {@code "backend cal, OpenCL device cpu (Portable Computing Language), lane-group
-     * form"} or {@code "backend cpu"}. What then ran is {@link #whatRan()}. Loads the native
-     * library first.
+     * form"} or {@code "backend cpu"}, followed by each of the {@link #problems()} in
+     * brackets, for example
+     * {@code backend gpu [error: unknown backend "gpu" in brook.backend; use "cpu" or "cal"]}.
+     * What then ran is {@link #whatRan()}. Loads the native library first.
      *
-     * @return the backend, and for {@code cal} what runs its pass programs
+     * @return the backend, for {@code cal} what runs its pass programs, and what is wrong
      */
     public static String describe() {
         NativeLibrary.load();
-        return describeRuntime();
+        StringBuilder text = new StringBuilder(describeRuntime());
+        for (String problem : problems()) {
+            text.append(" [").append(problem).append(']');
+        }
+        return text.toString();
+    }
+
+    /**
+     * What is wrong with the settings, one line each, naming each setting as it was given (the
+     * property, or the environment variable when no property was set): {@code "error: ..."}
+     * for a value that makes runs fail with code 7, {@code "warning: ..."} for one that has no
+     * effect, such as {@code brook.cal.device} or a bad {@code brook.cal.jit} while the backend
+     * is {@code cpu}. Settles the settings as {@link #describe()} does; loads the native
+     * library first.
+     *
+     * @return the problems, none when every setting is good
+     */
+    public static java.util.List<String> problems() {
+        NativeLibrary.load();
+        String lines = settingProblems();
+        return lines.isEmpty() ? java.util.List.of() : java.util.List.of(lines.split("\n"));
     }
 
     /**
@@ -61,6 +86,8 @@ public final class StreamSettings {
     }
 
     private static native String describeRuntime();
+
+    private static native String settingProblems();
 
     private static native String describeWhatRan();
 }

@@ -317,7 +317,25 @@ public final class BlurDemo {
                     + " this JVM already runs with " + settled + " (it reads its settings once, when the"
                     + " library loads)", false);
         }
+        warnAboutSettings(options, settled, err);
         return settled;
+    }
+
+    /**
+     * One line for each setting that has no effect, before any work; settings that make the
+     * run fail are reported by its failure.
+     */
+    private static void warnAboutSettings(Options options, String settled, PrintStream err) {
+        boolean deviceIgnored = options.device != null && settled.startsWith("backend cpu");
+        if (deviceIgnored) {
+            err.println(PROGRAM + ": warning: --device " + options.device + " has no effect: the backend is cpu"
+                    + " (--device applies to --backend cal)");
+        }
+        for (String problem : StreamSettings.problems()) {
+            if (problem.startsWith("warning: ") && !(deviceIgnored && problem.contains(StreamSettings.DEVICE))) {
+                err.println(PROGRAM + ": " + problem);
+            }
+        }
     }
 
     static String oneLine(String message) {

@@ -20,7 +20,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 cmp cal.png cpu.png || fail "the cal and cpu backends wrote different files"
 
 status=0
-BROOK_BACKEND=nonsense "$launcher" sample.png bad.png 2>err.txt || status=$?
+BROOK_BACKEND=nonsense "$launcher" sample.png bad.png --quiet 2>err.txt || status=$?
 cat err.txt
 [[ $status -eq 1 && $(wc -l <err.txt) -eq 1 ]] || fail "expected exit 1 and one line, got exit $status"
 grep -q "code 7" err.txt || fail "the runtime's code is missing"

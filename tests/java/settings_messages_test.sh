@@ -24,8 +24,10 @@ row() {
   while [[ $1 != -- ]]; do env+=("$1"); shift; done
   shift
   local status=0
-  env "${env[@]}" "${jvm[@]}" "$@" -jar "$jar" s.png out.png >out.txt 2>err.txt </dev/null || status=$?
+  env "${env[@]}" "${jvm[@]}" "$@" -jar "$jar" s.png out.png >out.txt 2>all-err.txt </dev/null || status=$?
   rm -f out.png
+  # A busy machine may make the run take over a second: its progress lines are no message.
+  grep -vE '^mattegen-demo: .*, [0-9]+ s$' all-err.txt >err.txt || true
   local lines
   lines=$(grep -c . err.txt || true)
   if [[ $status -ne $exit ]] \
@@ -60,7 +62,7 @@ row 0 'mattegen-demo: warning: unknown value "2" in BROOK_CAL_JIT; use "0" or "1
 row 0 "" 'ran on backend cpu' BROOK_CAL_JIT=0 --
 # The demo's own --device with the cpu backend names the option, once.
 status=0
-"${jvm[@]}" -jar "$jar" s.png out.png --device opencl >out.txt 2>err.txt || status=$?
+"${jvm[@]}" -jar "$jar" s.png out.png --device opencl --quiet >out.txt 2>err.txt || status=$?
 if [[ $status -ne 0 || $(grep -c . err.txt) -ne 1 ]] \
     || ! grep -qxF 'mattegen-demo: warning: --device opencl has no effect: the backend is cpu (--device applies to --backend cal)' err.txt; then
   echo "FAILED: --device opencl on the cpu backend (exit $status)"; cat err.txt; failed=1

@@ -129,16 +129,17 @@ public final class BlurDemo {
      * Runs the demo without exiting, for callers that embed it. It throws nothing: every
      * failure is a line on {@code err} and an exit code. Runs may overlap in several threads;
      * each reads its input once and allocates about four images' worth (per frame at once, in
-     * a batch). Progress, when work takes over a second, comes as plain lines on {@code err}.
+     * a batch). It shows no progress (the command line does, on work that takes over a
+     * second); the summary and warnings come as on the command line.
      *
      * @param args the command line; see {@code --help}
      * @param out where the help and the summary of a successful run go
-     * @param err where the one-line errors, warnings and progress go
+     * @param err where the one-line errors and warnings go
      * @return {@link #OK}, {@link #NATIVE_FAILURE}, {@link #USAGE} or
      *     {@link #SOME_FRAMES_FAILED}
      */
     public static int run(String[] args, PrintStream out, PrintStream err) {
-        return run(args, out, err, Progress.Mode.LINES);
+        return run(args, out, err, Progress.Mode.QUIET);
     }
 
     /** {@link #run(String[], PrintStream, PrintStream)} with progress shown as {@code progress} says. */

@@ -23,6 +23,8 @@ class BatchDemoTest {
     Path dir;
 
     private static final int FRAMES = 50;
+    private static final java.util.regex.Pattern PROGRESS =
+            java.util.regex.Pattern.compile("mattegen-demo: .*\\d+/\\d+ frames, .*|mattegen-demo: .*, \\d+ s");
     private static final int BROKEN = 25;
 
     private static String frameName(int i) {
@@ -53,7 +55,7 @@ class BatchDemoTest {
             BlurDemoTest.Run run = demo(concat(new String[] {"--output-dir", out.toString(), input, "--jobs", "4"},
                     settings));
             assertEquals(BlurDemo.SOME_FRAMES_FAILED, run.code, run.toString());
-            List<String> errors = lines(run.err).stream().filter(l -> !l.contains(" frames")).collect(
+            List<String> errors = lines(run.err).stream().filter(l -> !PROGRESS.matcher(l).matches()).collect(
                     Collectors.toList());
             assertEquals(List.of("mattegen-demo: " + shot.resolve(frameName(BROKEN)) + " is not a PNG file"), errors,
                     run.toString());
@@ -154,7 +156,12 @@ class BatchDemoTest {
         return all;
     }
 
+    /** A run as the command line makes it when its output is not a terminal. */
     private static BlurDemoTest.Run demo(String... args) {
-        return BlurDemoTest.demo(args);
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int code = BlurDemo.run(args, new PrintStream(out, true, StandardCharsets.UTF_8),
+                new PrintStream(err, true, StandardCharsets.UTF_8), Progress.Mode.LINES);
+        return new BlurDemoTest.Run(code, out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
     }
 }

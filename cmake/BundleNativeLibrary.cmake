@@ -1,10 +1,15 @@
 # Stages the native library for the jar: the library without its debug
 # sections, and beside it every shared library it needs that the machine
-# may lack (not in MATTEGEN_SYSTEM_LIBRARIES), under the name the library asks
-# for, so that its $ORIGIN run path finds them. bundled-libraries lists them,
-# one a line, for the loader that extracts them.
-# cmake -DLIBRARY=... -DSTAGE=... -DOBJCOPY=... -P BundleNativeLibrary.cmake
+# may lack (not in MATTEGEN_SYSTEM_LIBRARIES_<platform>), under the name the
+# library asks for, so that its $ORIGIN run path finds them.
+# bundled-libraries lists them, one a line, for the loader that extracts them.
+# The libraries are found for the library's own processor, so a cross-built
+# library gets the target's copies (multi-arch folders), not this machine's.
+# cmake -DLIBRARY=... -DSTAGE=... -DPLATFORM=linux-x86_64 -DOBJCOPY=... -P BundleNativeLibrary.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/SystemLibraries.cmake)
+if(NOT DEFINED MATTEGEN_SYSTEM_LIBRARIES_${PLATFORM})
+  message(FATAL_ERROR "no system libraries are known for the platform '${PLATFORM}' (cmake/SystemLibraries.cmake)")
+endif()
 
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -15,7 +20,7 @@ if(failed)
 endif()
 
 set(system_names)
-foreach(system ${MATTEGEN_SYSTEM_LIBRARIES})
+foreach(system ${MATTEGEN_SYSTEM_LIBRARIES_${PLATFORM}})
   string(REGEX REPLACE "([.+])" "\\\\\\1" system "${system}")
   list(APPEND system_names "^${system}$")
 endforeach()

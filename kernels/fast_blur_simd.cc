@@ -1,5 +1,9 @@
 // Compiled once per vector instruction set; the best one the running machine
 // supports is chosen at the first call.
+// The code keeps vectors in arrays and structs, which Arm's scalable (SVE)
+// vectors cannot be; on Arm it is compiled for NEON's fixed 128 bits, which
+// every 64-bit Arm processor has, SVE ones included.
+#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kernels/fast_blur_simd.cc"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -389,6 +393,10 @@ HWY_INLINE VU HorizontalWords(VU centres, const VU means[3]) {
 // What the vertical pass's mix (mix · mean + fill · (1000 − mix)) / 1000
 // needs, set up once per chunk.
 struct FillMix {
+  // Written out so that it is compiled for the target's instruction set, as
+  // the vector members' constructors are (GCC otherwise cannot inline them).
+  FillMix() {}
+
   VU mix;
   VU fillTerms[3];  // fill channel · (1000 − mix), wrapping
   // The division by 1000 for any 32-bit value, as MagicQuotient takes it.

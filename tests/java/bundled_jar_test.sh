@@ -32,7 +32,7 @@ if [[ $status -ne 1 || $(wc -l <err.txt) -ne 1 ]]; then
   exit 1
 fi
 for fragment in "cannot load native library 'mattegen_atistream'" "java.library.path=" \
-    "/native/$platform/libmattegen_atistream.so" "no such resource"; do
+    "/native/$platform/libmattegen_atistream.so" "no such resource" "no native libraries for any platform; looked for $platform"; do
   if ! grep -qF -- "$fragment" err.txt; then
     echo "FAILED: '$fragment' missing from the error"
     exit 1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The native libraries in the jar need nothing from the machine beyond the
+# The native libraries of one platform in the jar are built for its
+# processor and need nothing from the machine beyond the
 # system libraries (glibc's and the GCC runtime) and each other; each bundled
 # library has the name the others ask for; and the newest glibc and libstdc++
 # symbol versions they need are the ones README.md states
@@ -20,6 +21,11 @@ fail() { echo "FAILED: $*"; exit 1; }
 dir=$work/native/$platform
 main=$dir/libmattegen_atistream.so
 [[ -f $main ]] || fail "no native/$platform/libmattegen_atistream.so in the jar"
+case $platform in
+  linux-x86_64) machine="Advanced Micro Devices X86-64" ;;
+  linux-aarch64) machine="AArch64" ;;
+  *) fail "no ELF machine known for $platform" ;;
+esac
 mapfile -t bundled < <(grep -v '^$' "$dir/bundled-libraries")
 present=$(cd "$dir" && ls | grep -v '^bundled-libraries$' | grep -vx libmattegen_atistream.so | sort)
 [[ $present == "$(printf '%s\n' "${bundled[@]}" | sort)" ]] \
@@ -31,6 +37,7 @@ glibc_needed=()
 cxx_needed=()
 for library in "$main" "${bundled[@]/#/$dir/}"; do
   name=$(basename "$library")
+  [[ $(readelf -h "$library" | sed -n 's/^ *Machine: *//p') == "$machine" ]] || fail "$name is not a $machine library"
   while read -r needed; do
     [[ $allowed == *" $needed "* ]] || fail "$name needs $needed, which is neither a system library nor in the jar"
   done < <(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

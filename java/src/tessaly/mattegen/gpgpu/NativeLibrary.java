@@ -23,7 +23,9 @@ import java.util.Locale;
  *       installed or freshly built library always wins;</li>
  *   <li>the jar that holds this class, at {@link #resourcePath()}
  *       ({@code /native/<os>-<arch>/<mapped name>}, for example
- *       {@code /native/linux-x86_64/libmattegen_atistream.so}), beside the shared libraries
+ *       {@code /native/linux-x86_64/libmattegen_atistream.so}, or
+ *       {@code /native/linux-aarch64/...} on 64-bit Arm: the platform is chosen by
+ *       {@code os.name} and {@code os.arch}), beside the shared libraries
  *       it needs beyond the C and C++ runtime (listed in {@code bundled-libraries} there).
  *       They are copied into a new directory that only the current user may enter, under
  *       {@code java.io.tmpdir} or the directory named by the system property
@@ -46,6 +48,9 @@ public final class NativeLibrary {
     /** The resource, beside the library, that lists the libraries extracted with it. */
     static final String BUNDLED_LIST = "bundled-libraries";
 
+    /** The resource in {@code /native/} that lists the platforms the jar has libraries for. */
+    static final String PLATFORM_LIST = "platforms";
+
     private static boolean loaded;
     private static String loadedFrom;
 
@@ -57,7 +62,8 @@ public final class NativeLibrary {
      *
      * @throws UnsatisfiedLinkError when neither place has a loadable library; the message
      *     names the library, the {@code java.library.path} searched, the resource looked for
-     *     and why each attempt failed
+     *     (and so the platform), the platforms the jar has libraries for and why each attempt
+     *     failed
      */
     public static synchronized void load() {
         if (loaded) {
@@ -211,9 +217,9 @@ public final class NativeLibrary {
         String folder = resource.substring(0, resource.lastIndexOf('/') + 1);
         String fileName = resource.substring(resource.lastIndexOf('/') + 1);
         if (NativeLibrary.class.getResource(resource) == null) {
-            throw new IOException("no such resource in " + codeSource());
+            throw new IOException("no such resource in " + codeSource() + ": " + platformsCarried(folder));
         }
-        List<String> files = bundledLibraries(folder + BUNDLED_LIST);
+        List<String> files = plainNames(folder + BUNDLED_LIST);
         files.add(fileName);
         ExtractionDirectory directory = ExtractionDirectory.create(base);
         Path library = directory.path().resolve(fileName);
@@ -239,8 +245,23 @@ public final class NativeLibrary {
         }
     }
 
-    /** The names listed in the resource, one a line; none when the jar has no such list. */
-    private static List<String> bundledLibraries(String listResource) throws IOException {
+    /**
+     * Says which platform's folder was looked for and which ones the jar has (from its
+     * {@value #PLATFORM_LIST} list), so a user on another processor sees at once that the jar
+     * has no library for it.
+     */
+    private static String platformsCarried(String folder) throws IOException {
+        String wanted = folder.substring("/native/".length(), folder.length() - 1);
+        String running = "os.name " + System.getProperty("os.name") + ", os.arch " + System.getProperty("os.arch");
+        List<String> carried = plainNames("/native/" + PLATFORM_LIST);
+        return carried.isEmpty()
+                ? "it has no native libraries for any platform; looked for " + wanted + " (" + running + ")"
+                : "it has native libraries for " + String.join(", ", carried) + ", none for " + wanted + " ("
+                        + running + ")";
+    }
+
+    /** The plain names (no folders) listed in a resource, one a line; none without it. */
+    private static List<String> plainNames(String listResource) throws IOException {
         List<String> names = new ArrayList<>();
         try (InputStream in = NativeLibrary.class.getResourceAsStream(listResource)) {
             if (in == null) {

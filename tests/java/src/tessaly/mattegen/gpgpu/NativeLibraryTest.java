@@ -15,7 +15,10 @@ class NativeLibraryTest {
         String message = e.getMessage();
         String[] expected = {"'mattegen_missing'", System.mapLibraryName("mattegen_missing"),
             "java.library.path=" + System.getProperty("java.library.path"), "no mattegen_missing in java.library.path",
-            "resource " + resource, "extracted under " + System.getProperty("java.io.tmpdir"), "no such resource in "};
+            "resource " + resource, "extracted under " + System.getProperty("java.io.tmpdir"), "no such resource in ",
+            // The platform looked for, and the jar's own list of what it has (this machine's among them).
+            "none for nowhere", "native libraries for ",
+            NativeLibrary.platform(System.getProperty("os.name"), System.getProperty("os.arch"))};
         for (String fragment : expected) {
             assertTrue(message.contains(fragment), "expected '" + fragment + "' in: " + message);
         }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The jar on a fresh arm64 Debian root that has only a Java runtime, its JVM
+# run under qemu user-mode emulation, against the same jar on this machine:
+# the demo's sample and its fills on cpu and on cal (compiled and on the
+# interpreter), each with a comparison picture, must be byte for byte the
+# PNGs this machine writes; the README's Java example must write the same
+# picture; and the table of generated calls (PlatformCases) must give the same
+# outcome, case for case, on cpu, on cal compiled, on the interpreter and with
+# the stream folded into rows of 7 (the address-translating technique) as it
+# does here on cpu. The demo must report that the compiled native code ran.
+# Needs root, the Debian mirror and linux-aarch64 natives in the jar; exits 77
+# (skipped) without them.
+# Usage: arm64_emulated_test.sh ARM64_JRE_RUN README MATTEGEN_JAR TESTS_JAR JAVA JAVAC JAR_PLATFORMS
+set -euo pipefail
+runner=$1
+readme=$2
+jar=$3
+tests_jar=$4
+java=$5
+javac=$6
+platforms=" ${7//;/ } "
+
+skip() { echo "skipped: $*"; exit 77; }
+[[ $platforms == *" linux-aarch64 "* ]] \
+  || skip "the jar has no linux-aarch64 natives (no cross toolchain when it was built; tools/install-deps.sh installs one)"
+[[ $(id -u) -eq 0 ]] || skip "a fresh Debian root needs root (chroot, mounts)"
+[[ -x $runner ]] || skip "no $runner to make an arm64 Debian root with"
+mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+host=$(sed -E 's#^[a-z]+://([^/:]+).*#\1#' <<<"$mirror")
+[[ -n $host ]] || skip "no Debian mirror configured in /etc/apt/sources.list.d"
+timeout 10 bash -c "exec 3<>/dev/tcp/$host/80" 2>/dev/null || skip "the Debian mirror $host cannot be reached"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/app" "$work/expected"
+cp "$jar" "$work/app/mattegen.jar"
+cp "$tests_jar" "$work/app/mattegen-tests.jar"
+
+# The README's example, compiled here: the arm64 root has no compiler.
+sed -n '/<!-- java-example -->/,/<!-- \/java-example -->/p' "$readme" | grep -v -e '<!--' -e '^```' >"$work/example.java"
+class=$(sed -n 's/^public \(final \)\{0,1\}class \([A-Za-z0-9_]*\).*/\2/p' "$work/example.java" | head -n 1)
+[[ -n $class ]] || { echo "FAILED: no Java example in $readme"; exit 1; }
+mkdir "$work/app/example"
+mv "$work/example.java" "$work/$class.java"
+"$javac" --release 17 -cp "$jar" -d "$work/app/example" "$work/$class.java"
+
+# The runs, the same on both machines; $1 is the folder they write into.
+cat >"$work/app/runs.sh" <<EOF
+set -e
+out=\$1
+mkdir -p "\$out"
+demo() { java -Djava.awt.headless=true -jar mattegen.jar "\$@"; }
+demo --generate-sample "\$out/sample.png" --size 160x100
+demo "\$out/sample.png" "\$out/cpu.png" --radius 12 --compare "\$out/cpu-compare.png" | tee "\$out/cpu.txt"
+demo "\$out/sample.png" "\$out/compiled.png" --radius 12 --compare "\$out/compiled-compare.png" --backend cal \\
+  --device compiled | tee "\$out/compiled.txt"
+demo "\$out/sample.png" "\$out/interpreter.png" --radius 12 --compare "\$out/interpreter-compare.png" \\
+  --backend cal --device interpreter | tee "\$out/interpreter.txt"
+java -Djava.awt.headless=true -cp mattegen.jar:example $class "\$out/sample.png" "\$out/example.png"
+cases() { java -cp mattegen.jar:mattegen-tests.jar tessaly.mattegen.testing.PlatformCases "\$@"; }
+cases "\$out/cases-cpu.txt"
+if [ "\${2:-}" = all ]; then
+  BROOK_BACKEND=cal BROOK_CAL_DEVICE=compiled cases "\$out/cases-compiled.txt"
+  BROOK_BACKEND=cal BROOK_CAL_DEVICE=interpreter cases "\$out/cases-interpreter.txt"
+  BROOK_BACKEND=cal BROOK_CAL_DEVICE=compiled BROOK_MAX_ROW_LENGTH=7 cases "\$out/cases-folded.txt"
+fi
+EOF
+
+# This machine's run is the reference.
+(cd "$work/app" && PATH=$(dirname "$java"):$PATH bash runs.sh "$work/expected" >/dev/null)
+cp -r "$work/expected" "$work/app/expected"
+
+cat >"$work/app/checks.sh" <<'EOF'
+set -e
+fail() { echo "FAILED: $*"; exit 1; }
+arch=$(java -XshowSettings:properties -version 2>&1 | sed -n 's/^ *os.arch = //p')
+[ "$arch" = aarch64 ] || fail "the JVM here runs on $arch, not aarch64"
+start=$SECONDS
+bash runs.sh arm64 all
+echo "emulated runs took $((SECONDS - start)) s"
+grep -q "ran on backend cal, compiled native code" arm64/compiled.txt || fail "the demo did not run compiled code: $(cat arm64/compiled.txt)"
+grep -q "ran on backend cal, IL interpreter" arm64/interpreter.txt || fail "the demo did not run the interpreter: $(cat arm64/interpreter.txt)"
+for png in sample cpu cpu-compare compiled compiled-compare interpreter interpreter-compare example; do
+  cmp "expected/$png.png" "arm64/$png.png" || fail "$png.png differs from this machine's"
+done
+for run in cpu compiled interpreter folded; do
+  diff expected/cases-cpu.txt "arm64/cases-$run.txt" >"diff-$run.txt" \
+    || fail "cases on arm64 ($run) differ from x86-64 (cpu): $(head -n 20 "diff-$run.txt")"
+done
+echo "arm64 gives the same PNG bytes and the same $(wc -l <expected/cases-cpu.txt) cases as x86-64"
+EOF
+cd "$work/app"
+"$runner" 'bash checks.sh' mattegen.jar mattegen-tests.jar example expected runs.sh checks.sh

@@ -5,8 +5,14 @@ include(GoogleTest)
 # One executable per test group; every test case becomes its own CTest entry.
 # An executable that needs its own environment runs as one CTest entry,
 # because test discovery does not hand on a list of variables intact.
+# (A cross build lists a program's tests when they run, not when it is built:
+# this machine cannot start the program then.)
 function(mattegen_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;CASE_ENVIRONMENT" ${ARGN})
+  set(discovery_mode POST_BUILD)
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery_mode PRE_TEST)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} mattegen_test_headers GTest::gtest GTest::gtest_main)
   # Whatever of the library a test links runs over the runtime with the fault hook.
@@ -18,9 +24,10 @@ function(mattegen_add_gtest name)
     # CASE_ENVIRONMENT: the environment of each test case, which still run
     # as tests of their own.
     if(ARG_CASE_ENVIRONMENT)
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_CASE_ENVIRONMENT}")
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery_mode}
+        PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_CASE_ENVIRONMENT}")
     else()
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery_mode} PROPERTIES TIMEOUT 300)
     endif()
   endif()
 endfunction()

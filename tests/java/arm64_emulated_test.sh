@@ -7,10 +7,15 @@
 # picture; and the table of generated calls (PlatformCases) must give the same
 # outcome, case for case, on cpu, on cal compiled, on the interpreter and with
 # the stream folded into rows of 7 (the address-translating technique) as it
-# does here on cpu. The demo must report that the compiled native code ran.
+# does here on cpu. The demo must report that the compiled native code ran,
+# and the IL compiler's own tests, cross-built, must pass there: it compiles
+# the blur's pass programs to AArch64 code that agrees with the interpreter.
+# (Only java is arm64 in that root; the compiler's tests run under this
+# machine's qemu-aarch64-static with the root's libraries.)
 # Needs root, the Debian mirror and linux-aarch64 natives in the jar; exits 77
 # (skipped) without them.
-# Usage: arm64_emulated_test.sh ARM64_JRE_RUN README MATTEGEN_JAR TESTS_JAR JAVA JAVAC JAR_PLATFORMS
+# Usage: arm64_emulated_test.sh ARM64_JRE_RUN README MATTEGEN_JAR TESTS_JAR JAVA JAVAC JAR_PLATFORMS \
+#          ARM64_IL_JIT_TESTS ARM64_BUNDLE_DIR
 set -euo pipefail
 runner=$1
 readme=$2
@@ -19,6 +24,8 @@ tests_jar=$4
 java=$5
 javac=$6
 platforms=" ${7//;/ } "
+jit_tests=${8:-}
+bundle=${9:-}
 
 skip() { echo "skipped: $*"; exit 77; }
 [[ $platforms == *" linux-aarch64 "* ]] \
@@ -35,6 +42,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/app" "$work/expected"
 cp "$jar" "$work/app/mattegen.jar"
 cp "$tests_jar" "$work/app/mattegen-tests.jar"
+cp "$jit_tests" "$work/app/il_jit_tests"
+mkdir "$work/app/native"
+cp "$bundle"/lib*.so* "$work/app/native/"
 
 # The README's example, compiled here: the arm64 root has no compiler.
 sed -n '/<!-- java-example -->/,/<!-- \/java-example -->/p' "$readme" | grep -v -e '<!--' -e '^```' >"$work/example.java"
@@ -76,6 +86,9 @@ fail() { echo "FAILED: $*"; exit 1; }
 arch=$(java -XshowSettings:properties -version 2>&1 | sed -n 's/^ *os.arch = //p')
 [ "$arch" = aarch64 ] || fail "the JVM here runs on $arch, not aarch64"
 start=$SECONDS
+LD_LIBRARY_PATH=native qemu-aarch64-static -L "$(cd .. && pwd)" ./il_jit_tests \
+  --gtest_filter=NativeCode.AgreesOnTheSharedAndThePassPrograms --gtest_brief=1 \
+  || fail "the IL compiler does not work on arm64"
 bash runs.sh arm64 all
 echo "emulated runs took $((SECONDS - start)) s"
 grep -q "ran on backend cal, compiled native code" arm64/compiled.txt || fail "the demo did not run compiled code: $(cat arm64/compiled.txt)"
@@ -90,4 +103,4 @@ done
 echo "arm64 gives the same PNG bytes and the same $(wc -l <expected/cases-cpu.txt) cases as x86-64"
 EOF
 cd "$work/app"
-"$runner" 'bash checks.sh' mattegen.jar mattegen-tests.jar example expected runs.sh checks.sh
+"$runner" 'bash checks.sh' mattegen.jar mattegen-tests.jar example expected runs.sh checks.sh il_jit_tests native

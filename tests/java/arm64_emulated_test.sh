@@ -67,12 +67,12 @@ demo "\$out/sample.png" "\$out/compiled.png" --radius 12 --compare "\$out/compil
 demo "\$out/sample.png" "\$out/interpreter.png" --radius 12 --compare "\$out/interpreter-compare.png" \\
   --backend cal --device interpreter | tee "\$out/interpreter.txt"
 java -Djava.awt.headless=true -cp mattegen.jar:example $class "\$out/sample.png" "\$out/example.png"
-cases() { java -cp mattegen.jar:mattegen-tests.jar tessaly.mattegen.testing.PlatformCases "\$@"; }
-cases "\$out/cases-cpu.txt"
+cases() { java -cp mattegen.jar:mattegen-tests.jar tessaly.mattegen.testing.PlatformCases "\$out/cases-\$1.txt" | tee "\$out/cases-\$1.log"; }
+cases cpu
 if [ "\${2:-}" = all ]; then
-  BROOK_BACKEND=cal BROOK_CAL_DEVICE=compiled cases "\$out/cases-compiled.txt"
-  BROOK_BACKEND=cal BROOK_CAL_DEVICE=interpreter cases "\$out/cases-interpreter.txt"
-  BROOK_BACKEND=cal BROOK_CAL_DEVICE=compiled BROOK_MAX_ROW_LENGTH=7 cases "\$out/cases-folded.txt"
+  BROOK_BACKEND=cal BROOK_CAL_DEVICE=compiled cases compiled
+  BROOK_BACKEND=cal BROOK_CAL_DEVICE=interpreter cases interpreter
+  BROOK_BACKEND=cal BROOK_CAL_DEVICE=compiled BROOK_MAX_ROW_LENGTH=7 cases folded
 fi
 EOF
 
@@ -91,8 +91,22 @@ LD_LIBRARY_PATH=native qemu-aarch64-static -L "$(cd .. && pwd)" ./il_jit_tests \
   || fail "the IL compiler does not work on arm64"
 bash runs.sh arm64 all
 echo "emulated runs took $((SECONDS - start)) s"
-grep -q "ran on backend cal, compiled native code" arm64/compiled.txt || fail "the demo did not run compiled code: $(cat arm64/compiled.txt)"
-grep -q "ran on backend cal, IL interpreter" arm64/interpreter.txt || fail "the demo did not run the interpreter: $(cat arm64/interpreter.txt)"
+# What each pass program really ran on: every one on the engine asked for,
+# none falling back (a program the compiler fails on would run on the
+# interpreter), both kernels, and with folded rows their technique 1.
+ran_on() { # FILE ENGINE [PROGRAM]
+  local line entries on
+  line=$(grep '^ran ' "$1") || fail "$1 does not say what ran"
+  entries=$(sed 's/; /\n/g' <<<"${line#ran }" | grep -c .)
+  on=$(sed 's/; /\n/g' <<<"${line#ran }" | grep -c " on $2 ([0-9]* runs\{0,1\})$" || true)
+  [[ $entries -ge 2 && $on -eq $entries && $line == *kernel1* && $line == *kernel2* && $line == *"${3:-}"* ]] \
+    || fail "$1: not every pass ran on $2${3:+ (with $3)}: $line"
+}
+ran_on arm64/compiled.txt "compiled native code"
+ran_on arm64/cases-compiled.log "compiled native code"
+ran_on arm64/cases-folded.log "compiled native code" tech1_pass0
+ran_on arm64/interpreter.txt "the IL interpreter"
+ran_on arm64/cases-interpreter.log "the IL interpreter"
 for png in sample cpu cpu-compare compiled compiled-compare interpreter interpreter-compare example; do
   cmp "expected/$png.png" "arm64/$png.png" || fail "$png.png differs from this machine's"
 done

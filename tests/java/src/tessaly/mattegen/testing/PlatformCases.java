@@ -16,6 +16,7 @@ import java.util.Random;
 import tessaly.mattegen.filters.KeyFillBlur;
 import tessaly.mattegen.filters.SingleSource765KeyFilter;
 import tessaly.mattegen.gpgpu.ATIStreamException;
+import tessaly.mattegen.gpgpu.StreamSettings;
 
 /**
  * A fixed table of blur calls whose outcomes are written one a line ("name: digest of the
@@ -26,6 +27,7 @@ import tessaly.mattegen.gpgpu.ATIStreamException;
  * either side of the vector core's chunk, tile and lane widths.
  *
  * <p>Usage: {@code PlatformCases OUTPUT}; the backend is whatever the runtime settings name.
+ * On the cal backend it also prints what each pass program ran on.
  */
 public final class PlatformCases {
     private static final SingleSource765KeyFilter FILTER = new SingleSource765KeyFilter();
@@ -51,6 +53,11 @@ public final class PlatformCases {
             cases.lines.forEach(out::println);
         }
         System.out.println(cases.lines.size() + " cases written to " + args[0]);
+        // On the cal backend, what each pass program really ran on, fallbacks included.
+        String ran = StreamSettings.whatRan();
+        if (!ran.isEmpty()) {
+            System.out.println("ran " + ran);
+        }
     }
 
     /** Radius 0 to 100 (and the ones that do nothing or fail) with bell weights. */

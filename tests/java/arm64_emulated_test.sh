@@ -7,9 +7,11 @@
 # picture; and the table of generated calls (PlatformCases) must give the same
 # outcome, case for case, on cpu, on cal compiled, on the interpreter and with
 # the stream folded into rows of 7 (the address-translating technique) as it
-# does here on cpu. The demo must report that the compiled native code ran,
-# and the IL compiler's own tests, cross-built, must pass there: it compiles
-# the blur's pass programs to AArch64 code that agrees with the interpreter.
+# does here on cpu. Every pass program of the compiled and folded runs must
+# have run as compiled code and every one of the interpreter's runs on the
+# interpreter, none falling back, as the runtime reports it; and the IL
+# compiler's own test, cross-built, must pass there: it compiles the blur's
+# pass programs to AArch64 code that agrees with the interpreter.
 # (Only java is arm64 in that root; the compiler's tests run under this
 # machine's qemu-aarch64-static with the root's libraries.)
 # Needs root, the Debian mirror and linux-aarch64 natives in the jar; exits 77
@@ -27,15 +29,10 @@ platforms=" ${7//;/ } "
 jit_tests=${8:-}
 bundle=${9:-}
 
-skip() { echo "skipped: $*"; exit 77; }
+. "$(dirname "$0")/fresh_root.sh"
 [[ $platforms == *" linux-aarch64 "* ]] \
   || skip "the jar has no linux-aarch64 natives (no cross toolchain when it was built; tools/install-deps.sh installs one)"
-[[ $(id -u) -eq 0 ]] || skip "a fresh Debian root needs root (chroot, mounts)"
-[[ -x $runner ]] || skip "no $runner to make an arm64 Debian root with"
-mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-host=$(sed -E 's#^[a-z]+://([^/:]+).*#\1#' <<<"$mirror")
-[[ -n $host ]] || skip "no Debian mirror configured in /etc/apt/sources.list.d"
-timeout 10 bash -c "exec 3<>/dev/tcp/$host/80" 2>/dev/null || skip "the Debian mirror $host cannot be reached"
+require_fresh_root "$runner"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,11 +44,8 @@ mkdir "$work/app/native"
 cp "$bundle"/lib*.so* "$work/app/native/"
 
 # The README's example, compiled here: the arm64 root has no compiler.
-sed -n '/<!-- java-example -->/,/<!-- \/java-example -->/p' "$readme" | grep -v -e '<!--' -e '^```' >"$work/example.java"
-class=$(sed -n 's/^public \(final \)\{0,1\}class \([A-Za-z0-9_]*\).*/\2/p' "$work/example.java" | head -n 1)
-[[ -n $class ]] || { echo "FAILED: no Java example in $readme"; exit 1; }
+class=$(readme_example "$readme" "$work")
 mkdir "$work/app/example"
-mv "$work/example.java" "$work/$class.java"
 "$javac" --release 17 -cp "$jar" -d "$work/app/example" "$work/$class.java"
 
 # The runs, the same on both machines; $1 is the folder they write into.

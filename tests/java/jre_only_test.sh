@@ -13,20 +13,12 @@ jar=$3
 jit_tests=$4
 bundle=$5
 
-skip() { echo "skipped: $*"; exit 77; }
-[[ $(id -u) -eq 0 ]] || skip "a fresh Debian root needs root (chroot, mounts)"
-[[ -x $runner ]] || skip "no $runner to make a fresh Debian root with"
-mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-host=$(sed -E 's#^[a-z]+://([^/:]+).*#\1#' <<<"$mirror")
-[[ -n $host ]] || skip "no Debian mirror configured in /etc/apt/sources.list.d"
-timeout 10 bash -c "exec 3<>/dev/tcp/$host/80" 2>/dev/null || skip "the Debian mirror $host cannot be reached"
+. "$(dirname "$0")/fresh_root.sh"
+require_fresh_root "$runner"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sed -n '/<!-- java-example -->/,/<!-- \/java-example -->/p' "$readme" | grep -v -e '<!--' -e '^```' >"$work/example.java"
-class=$(sed -n 's/^public \(final \)\{0,1\}class \([A-Za-z0-9_]*\).*/\2/p' "$work/example.java" | head -n 1)
-[[ -n $class ]] || { echo "FAILED: no Java example in $readme"; exit 1; }
-mv "$work/example.java" "$work/$class.java"
+class=$(readme_example "$readme" "$work")
 mkdir "$work/native"
 cp "$bundle"/lib*.so* "$work/native/"
 cat >"$work/checks.sh" <<EOF

@@ -476,20 +476,26 @@ HWY_INLINE RowSegment SegmentOf(const PassSetup& setup, const Chunk& chunk, int3
 // Source rows fetched ahead of the one being computed.
 constexpr int32_t kPrefetchRows = 4;
 
-// Copies the segment of source row `sourceRow` into `row`, whose words
-// outside the segment's valid part stay 0. Each source row sits in another
-// page: the same segment of a later row is fetched while this one is
-// computed.
-HWY_INLINE void CopyRowSegment(const PassSetup& setup, const RowSegment& segment, int32_t sourceRow,
-                               bool prefetchAhead, uint32_t* HWY_RESTRICT row) {
+// Each source row sits in another page: the same segment of a later row
+// is fetched while this one is computed.
+HWY_INLINE void PrefetchRowAhead(const PassSetup& setup, const uint32_t* from, size_t words) {
+  const auto* ahead = reinterpret_cast<const char*>(from + kPrefetchRows * static_cast<size_t>(setup.columns));
+  for (size_t byte = 0; byte < words * sizeof(uint32_t) + 63; byte += 64) hwy::Prefetch(ahead + byte);
+}
+
+// The segment of source row `sourceRow`. One that lies inside the source
+// together with every word the channel split reads is read where it lies.
+// Any other is copied into `row`, whose words outside the segment's valid
+// part stay 0, and read from there.
+HWY_INLINE const uint32_t* RowSegmentWords(const PassSetup& setup, const RowSegment& segment, bool inPlace,
+                                           int32_t sourceRow, bool prefetchAhead, uint32_t* HWY_RESTRICT row) {
   const uint32_t* from = setup.source + static_cast<size_t>(sourceRow) * static_cast<size_t>(setup.columns) +
                          segment.firstColumn + segment.begin;
   const auto validWords = static_cast<size_t>(segment.end - segment.begin);
-  if (prefetchAhead) {
-    const auto* ahead = reinterpret_cast<const char*>(from + kPrefetchRows * static_cast<size_t>(setup.columns));
-    for (size_t byte = 0; byte < validWords * sizeof(uint32_t) + 63; byte += 64) hwy::Prefetch(ahead + byte);
-  }
+  if (prefetchAhead) PrefetchRowAhead(setup, from, validWords);
+  if (inPlace) return from;
   std::memcpy(row + segment.begin, from, validWords * sizeof(uint32_t));
+  return row;
 }
 
 // Splits a row of words into the three channel planes the window sums read:
@@ -512,14 +518,15 @@ HWY_INLINE void SplitChannelPairs(const uint32_t* HWY_RESTRICT row, int32_t word
 }
 
 // One tile row: the words of output columns 0 .. width − 1 for the source
-// row whose segment and channel planes the scratch holds.
+// row whose segment is `row` and whose channel planes the scratch holds.
 template <bool kHighWeights>
 HWY_INLINE void ComputeTileRow(const PassSetup& setup, const DivisorTable& divisors, const FillMix& fillMix,
-                               const ChunkScratch& scratch, int32_t width, uint32_t* HWY_RESTRICT tileRow) {
+                               const ChunkScratch& scratch, const uint32_t* row, int32_t width,
+                               uint32_t* HWY_RESTRICT tileRow) {
   const DU du;
   const auto lanes = static_cast<int32_t>(hn::Lanes(du));
   for (int32_t k = 0; k < width; k += 2 * lanes) {
-    const uint32_t* centres = scratch.row + k + setup.reach;
+    const uint32_t* centres = row + k + setup.reach;
     if (setup.kind == PassKind::Vertical && AllCentresOpaque(centres, static_cast<size_t>(lanes))) {
       hn::Store(hn::Zero(du), du, tileRow + k);
       hn::Store(hn::Zero(du), du, tileRow + k + lanes);
@@ -540,8 +547,8 @@ HWY_INLINE void ComputeTileRow(const PassSetup& setup, const DivisorTable& divis
   }
 }
 
-// The chunk, a tile of kTileRows source rows at a time: each row is copied,
-// split into channel planes and computed into the tile, whose columns then
+// The chunk, a tile of kTileRows source rows at a time: each row is read
+// (copied first at the source's edges), split into channel planes and computed into the tile, whose columns then
 // go to the output runs.
 template <bool kHighWeights>
 void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
@@ -557,15 +564,23 @@ void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
   const FillMix fillMix = MakeFillMix(setup);
   const RowSegment segment = SegmentOf(setup, chunk, width);
 
+  // The split reads whole vectors and the word after the last: a segment
+  // whose reads all fall inside the source needs no copy. Its words past
+  // the segment are the source's, not 0, but they only meet the padding
+  // tap, whose weight is 0, and columns past the chunk, which are dropped.
+  const int32_t splitReads = (segment.words + lanes - 1) / lanes * lanes + 1;
+  const bool inPlace = segment.firstColumn >= 0 && segment.firstColumn + splitReads <= setup.columns;
+
   ChunkScratch& scratch = threadChunkScratch();
-  std::fill(scratch.row, scratch.row + kRowWords, 0u);
+  if (!inPlace) std::fill(scratch.row, scratch.row + kRowWords, 0u);
   for (int32_t j0 = 0; j0 < chunk.rowCount; j0 += kTileRows) {
     const int32_t tileRows = std::min(kTileRows, chunk.rowCount - j0);
     for (int32_t j = 0; j < tileRows; ++j) {
       const int32_t row = j0 + j;
-      CopyRowSegment(setup, segment, chunk.firstRow + row, row + kPrefetchRows < chunk.rowCount, scratch.row);
-      SplitChannelPairs(scratch.row, segment.words, scratch.red, scratch.green, scratch.blue);
-      ComputeTileRow<kHighWeights>(setup, divisors, fillMix, scratch, width, scratch.tile[j]);
+      const uint32_t* words = RowSegmentWords(setup, segment, inPlace, chunk.firstRow + row,
+                                              row + kPrefetchRows < chunk.rowCount, scratch.row);
+      SplitChannelPairs(words, segment.words, scratch.red, scratch.green, scratch.blue);
+      ComputeTileRow<kHighWeights>(setup, divisors, fillMix, scratch, words, width, scratch.tile[j]);
     }
     StoreTileColumns(scratch.tile, tileRows, chunk, j0);
   }

@@ -85,11 +85,16 @@ struct Binder {
   }
 };
 
-void runWithDomain(brook::Kernel& kernel, brook::ArgumentInfo& info,
-                   const brook::KernelInterface& domain) {
+// With a `host`, the runtime may store the output there (storesIntoHost).
+void runWithDomain(brook::Kernel& kernel, brook::ArgumentInfo& info, const brook::KernelInterface& domain,
+                   int32_t* host, bool& storesIntoHost) {
   info.domainOffset = domain.offsetWord();
   info.domainSize = domain.sizeWord();
-  kernel.run(info);
+  if (host == nullptr) {
+    kernel.run(info);
+  } else {
+    kernel.runInto(info, host, storesIntoHost);
+  }
 }
 
 // Leaves no half-bound argument list behind when a launch ends early by an
@@ -110,8 +115,8 @@ class ArgumentsGuard {
 // run; then the constants deleted in reverse and the three stream references
 // dropped in the order weights, source, output.
 template <typename... Constants>
-void launch(brook::Kernel& kernel, const brook::KernelInterface& domain, int32_t radius,
-            StreamHandle& weights, StreamHandle& source, StreamHandle& output,
+void launch(brook::Kernel& kernel, const brook::KernelInterface& domain, int32_t* host, bool& storesIntoHost,
+            int32_t radius, StreamHandle& weights, StreamHandle& source, StreamHandle& output,
             Constants... constants) {
   {
     ArgumentsGuard guard(kernel);
@@ -123,7 +128,7 @@ void launch(brook::Kernel& kernel, const brook::KernelInterface& domain, int32_t
     bind.gather(source);
     bind.output(output);
     (bind.constant(&constants), ...);
-    runWithDomain(kernel, info, domain);
+    runWithDomain(kernel, info, domain, host, storesIntoHost);
   }
   weights.reset();
   source.reset();
@@ -137,11 +142,19 @@ brook::KernelInterface& atiGaussianBlur_kernel2_domain() { return kernels::kerne
 
 void atiGaussianBlur_kernel1(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t width) {
-  launch(kernel1Object(), kernels::kernel1Domain, radius, weights, source, output, width);
+  bool storesIntoHost = false;
+  launch(kernel1Object(), kernels::kernel1Domain, nullptr, storesIntoHost, radius, weights, source, output, width);
 }
 
 void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t height, int32_t fillColor, int32_t mix) {
-  launch(kernel2Object(), kernels::kernel2Domain, radius, weights, source, output, height, fillColor,
-         mix);
+  bool storesIntoHost = false;
+  launch(kernel2Object(), kernels::kernel2Domain, nullptr, storesIntoHost, radius, weights, source, output, height,
+         fillColor, mix);
+}
+
+void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source, StreamHandle output,
+                             int32_t height, int32_t fillColor, int32_t mix, int32_t* host, bool& storesIntoHost) {
+  launch(kernel2Object(), kernels::kernel2Domain, host, storesIntoHost, radius, weights, source, output, height,
+         fillColor, mix);
 }

@@ -15,6 +15,12 @@ void atiGaussianBlur_kernel1(int32_t radius, StreamHandle weights, StreamHandle 
 // 4 height, 5 fillColor, 6 mix.
 void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t height, int32_t fillColor, int32_t mix);
+// The same launch for a caller that writes the image stream out to `host`
+// next: the runtime may store the domain's words straight into `host`
+// instead of the stream (brook::Kernel::runInto); `storesIntoHost` says
+// whether it does, from before its first store on.
+void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source, StreamHandle output,
+                             int32_t height, int32_t fillColor, int32_t mix, int32_t* host, bool& storesIntoHost);
 
 // Domain holders, set before each launch; each thread sets a domain of its own.
 brook::KernelInterface& atiGaussianBlur_kernel1_domain();

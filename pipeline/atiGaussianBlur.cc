@@ -2,6 +2,7 @@
 // failure reports ".\atiGaussianBlur" with this file's extension to Java.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "kernels/int32_arithmetic.h"
@@ -47,38 +48,60 @@ bool checkAll(ErrorRecord& record, const StreamHandle (&streams)[3], const int (
   return true;
 }
 
-// Puts the host image into the state the host must find it in after a
-// failure, the prepared image, for a driver that prepares the image only on
-// its way into the image stream. Until the write-back begins the host array
-// holds the image as the host passed it, so preparing it in place then gives
-// exactly the image a preparation in place before the call would have left.
-class PreparedOnFailure {
+// Leaves the host image as the host must find it after a failure, the
+// prepared image, whatever the driver's shortcuts have done to it so far:
+//  - Until the second pass, the host array holds the image as the host
+//    passed it. With a deferred preparation, preparing it in place gives
+//    exactly what a preparation in place before the call would have left;
+//    without one it is that image already.
+//  - Once the second pass stores its words straight into the host array
+//    (from before its first store, the runtime says so), the image stream
+//    still holds the prepared image whole (the pass does not store into
+//    it), and copying it out restores the host array, also after an
+//    exception that left the pass half done.
+//  - Once a plain write-back begins, what the host array holds is the
+//    write's, as it always was.
+// A failed write copies nothing, so a failed write-back leaves the host
+// array as it was before it, to be restored as above.
+class HostImageOnFailure {
  public:
-  PreparedOnFailure(const ImagePreparation* preparation, int32_t* pixels)
-      : preparation_(pixels != nullptr ? preparation : nullptr), pixels_(pixels) {}
-  PreparedOnFailure(const PreparedOnFailure&) = delete;
-  PreparedOnFailure& operator=(const PreparedOnFailure&) = delete;
-  // Runs on every way out, an exception included, unless the write-back began.
-  ~PreparedOnFailure() { prepareNow(); }
+  HostImageOnFailure(const ImagePreparation* preparation, int32_t* pixels)
+      : preparation_(preparation), pixels_(pixels) {}
+  HostImageOnFailure(const HostImageOnFailure&) = delete;
+  HostImageOnFailure& operator=(const HostImageOnFailure&) = delete;
+  // On the way out by an exception; must not throw.
+  ~HostImageOnFailure() { restore(); }
 
-  // The write-back is about to overwrite the host array.
-  void writeBackBegins() { armed_ = false; }
-  // The write-back failed. A failed write copies nothing, so the host
-  // array still holds the image as the host passed it.
-  void writeBackFailed() {
-    armed_ = true;
-    prepareNow();
+  // The second pass may store into the host array: from the moment the
+  // runtime sets `storesIntoHost`, the image stream restores it.
+  void secondPassMayStoreIntoHost(const StreamHandle& imageStream, const bool& storesIntoHost) {
+    imageStream_ = &imageStream;
+    storesIntoHost_ = &storesIntoHost;
   }
+  void plainWriteBackBegins() { written_ = true; }
+  // A failed write copies nothing: the host array is as it was before it.
+  void plainWriteBackCopiedNothing() { written_ = false; }
+  void succeeded() { written_ = true; }
+  // The call failed: put the host array right now, while the streams live.
+  void failed() { restore(); }
 
  private:
-  void prepareNow() {
-    if (armed_ && preparation_ != nullptr) preparation_->prepareInPlace(pixels_);
-    armed_ = false;
+  void restore() noexcept {
+    if (pixels_ == nullptr || written_) return;
+    written_ = true;
+    if (storesIntoHost_ != nullptr && *storesIntoHost_) {
+      const brook::StreamImpl& stream = *imageStream_->get();
+      std::memcpy(pixels_, stream.data(), stream.elementCount() * sizeof(uint32_t));
+    } else if (preparation_ != nullptr) {
+      preparation_->prepareInPlace(pixels_);
+    }
   }
 
   const ImagePreparation* preparation_;
   int32_t* pixels_;
-  bool armed_ = true;
+  const StreamHandle* imageStream_ = nullptr;
+  const bool* storesIntoHost_ = nullptr;
+  bool written_ = false;
 };
 
 // The one sequence of stages behind both forms of runBlurPipeline;
@@ -94,6 +117,7 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
   const uint32_t transposedExtents[] = {static_cast<uint32_t>(height), static_cast<uint32_t>(width)};
 
   const Rectangle region{top, left, bottom, right};
+  const Rectangle none{0, 0, 0, 0};
   const bool regionFits = width >= 0 && height >= 0 && region.within(width, height);
 
   // The work array's copy skips the first pass's domain (image columns
@@ -106,8 +130,8 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
   // not fit the image makes the first pass fail on its domain, so nothing
   // is skipped then.
   const Rectangle firstPassDomain{left, top, right, bottom};
-  const RectangleCopier workArrayCopy(regionFits ? firstPassDomain : Rectangle{0, 0, 0, 0},
-                                      static_cast<size_t>(std::max(height, 0)), false);
+  const RectangleCopier workArrayCopy(Rectangle{0, 0, width, height}, regionFits ? firstPassDomain : none,
+                                      static_cast<size_t>(std::max(height, 0)));
 
   // The write-back copies only what differs between the image stream and
   // the host array: the second pass's domain (the region), and with a
@@ -128,9 +152,12 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
     }
   }
   const bool writeBackFits = regionFits && writeBack.within(width, height);
-  const RectangleCopier writeBackCopy(writeBack, static_cast<size_t>(std::max(width, 0)), true);
-
-  PreparedOnFailure preparedOnFailure(preparation, pixels);
+  const auto rowLength = static_cast<size_t>(std::max(width, 0));
+  const RectangleCopier writeBackCopy(writeBack, none, rowLength);
+  // When the second pass stored its words into the host array itself, the
+  // stream's words in its domain are the prepared image's, and the rest of
+  // the write-back leaves them out.
+  const RectangleCopier writeBackAroundRegion(writeBack, region, rowLength);
 
   // Declared in creation order; destroyed in reverse, which drops the
   // references transposed, image, weights on every way out.
@@ -141,8 +168,11 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
   weightsStream = StreamHandle::create(1, &weightCount);
   imageStream = StreamHandle::create(2, imageExtents);
   transposedStream = StreamHandle::create(2, transposedExtents);
+  // Destroyed before the streams, so that it can still read the image stream.
+  bool storedIntoHost = false;
+  HostImageOnFailure hostImage(preparation, pixels);
 
-  [&] {
+  const bool succeeded = [&] {
     weightsStream.read(weights);
     if (preparation != nullptr) {
       imageStream.read(pixels, *preparation);
@@ -150,30 +180,52 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
       imageStream.read(pixels);
     }
     transposedStream.read(transposed, workArrayCopy);
-    if (!checkAll(record, streams, kAfterReads)) return;
+    if (!checkAll(record, streams, kAfterReads)) return false;
 
     brook::KernelInterface& domain1 = atiGaussianBlur_kernel1_domain();
     // Sizes are signed 32-bit differences, handed over as unsigned values.
     domain1.domainOffset(kernels::domainPair(top, left));
     domain1.domainSize(kernels::domainPair(kernels::wrapSub(bottom, top), kernels::wrapSub(right, left)));
     atiGaussianBlur_kernel1(radius, weightsStream, imageStream, transposedStream, width);
-    if (!checkAll(record, streams, kAfterKernel1)) return;
+    if (!checkAll(record, streams, kAfterKernel1)) return false;
 
+    // The second pass may store its words straight into the host array,
+    // where the write-back would put them, instead of into the image
+    // stream: the runtime does so only where it can show that the run
+    // fails before it stores anything and that the write-back's write will
+    // not fail. The host can then tell no difference: after a failure
+    // hostImage restores the prepared image from the stream.
     brook::KernelInterface& domain2 = atiGaussianBlur_kernel2_domain();
     domain2.domainOffset(kernels::domainPair(left, top));
     domain2.domainSize(kernels::domainPair(kernels::wrapSub(right, left), kernels::wrapSub(bottom, top)));
-    atiGaussianBlur_kernel2(radius, weightsStream, transposedStream, imageStream, height, fillColor,
-                            mix);
-    if (!checkAll(record, streams, kAfterKernel2)) return;
+    if (writeBackFits && pixels != nullptr) {
+      hostImage.secondPassMayStoreIntoHost(imageStream, storedIntoHost);
+      atiGaussianBlur_kernel2(radius, weightsStream, transposedStream, imageStream, height, fillColor, mix, pixels,
+                              storedIntoHost);
+    } else {
+      atiGaussianBlur_kernel2(radius, weightsStream, transposedStream, imageStream, height, fillColor, mix);
+    }
+    if (!checkAll(record, streams, kAfterKernel2)) return false;
 
-    preparedOnFailure.writeBackBegins();
+    if (storedIntoHost) {
+      imageStream.write(pixels, writeBackAroundRegion);
+      return check(record, imageStream, kAfterWriteBack);
+    }
+    hostImage.plainWriteBackBegins();
     if (writeBackFits) {
       imageStream.write(pixels, writeBackCopy);
     } else {
       imageStream.write(pixels);
     }
-    if (!check(record, imageStream, kAfterWriteBack)) preparedOnFailure.writeBackFailed();
+    if (check(record, imageStream, kAfterWriteBack)) return true;
+    hostImage.plainWriteBackCopiedNothing();
+    return false;
   }();
+  if (succeeded) {
+    hostImage.succeeded();
+  } else {
+    hostImage.failed();
+  }
 
   transposedStream.reset();
   imageStream.reset();

@@ -14,21 +14,21 @@ void copyColumns(uint32_t* to, const uint32_t* from, int64_t firstColumn, int64_
 }  // namespace
 
 void RectangleCopier::copy(uint32_t* to, const uint32_t* from, size_t first, size_t count) const {
-  const Rectangle& r = rectangle_;
+  const Rectangle& in = include_;
+  const Rectangle& out = exclude_;
   forEachRowPiece(first, count, rowLength_, [&](int64_t row, int64_t a, int64_t b, size_t offset) {
+    if (row < in.top || row >= in.bottom) return;
     // Both pointers moved to column 0 of this row (still inside the
     // buffer), so that columns index them.
     const auto toRowStart = static_cast<ptrdiff_t>(offset) - a;
     uint32_t* rowTo = to + toRowStart;
     const uint32_t* rowFrom = from + toRowStart;
-    const bool rowInside = r.top <= row && row < r.bottom;
-    if (inside_) {
-      if (rowInside) copyColumns(rowTo, rowFrom, std::max(a, r.left), std::min(b, r.right));
-    } else if (!rowInside) {
-      copyColumns(rowTo, rowFrom, a, b);
+    const int64_t begin = std::max(a, in.left), finish = std::min(b, in.right);
+    if (row < out.top || row >= out.bottom || out.left >= out.right) {
+      copyColumns(rowTo, rowFrom, begin, finish);
     } else {
-      copyColumns(rowTo, rowFrom, a, std::min(b, r.left));
-      copyColumns(rowTo, rowFrom, std::max(a, r.right), b);
+      copyColumns(rowTo, rowFrom, begin, std::min(finish, out.left));
+      copyColumns(rowTo, rowFrom, std::max(begin, out.right), finish);
     }
   });
 }

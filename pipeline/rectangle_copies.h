@@ -35,17 +35,16 @@ void forEachRowPiece(size_t first, size_t count, size_t rowLength, Piece piece) 
   }
 }
 
-// Copies the elements inside the rectangle (or, with `inside` false, all
-// the others) and leaves the rest of the destination as it is.
+// Copies the elements inside `include` that are not inside `exclude`, and
+// leaves the rest of the destination as it is.
 class RectangleCopier final : public brook::BlockCopier {
  public:
-  RectangleCopier(const Rectangle& rectangle, size_t rowLength, bool inside)
-      : rectangle_(rectangle), rowLength_(rowLength), inside_(inside) {}
+  RectangleCopier(const Rectangle& include, const Rectangle& exclude, size_t rowLength)
+      : include_(include), exclude_(exclude), rowLength_(rowLength) {}
 
   void copy(uint32_t* to, const uint32_t* from, size_t first, size_t count) const override;
 
  private:
-  Rectangle rectangle_;
+  Rectangle include_, exclude_;
   size_t rowLength_;
-  bool inside_;
 };

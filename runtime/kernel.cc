@@ -102,6 +102,14 @@ bool placeDomain(const ArgumentInfo& info, RunPlan& plan) {
   return true;
 }
 
+// Whether one of the run's gather streams is its output stream.
+bool readsItsOutput(const RunPlan& plan) {
+  for (const RunArgument& a : plan.arguments) {
+    if (a.kind == RunArgument::Kind::Gather && a.stream == plan.output) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void RunPlan::failAll(int32_t code, const char* text) const {
@@ -140,6 +148,18 @@ void Kernel::PushOutput(StreamImpl* stream) {
 }
 
 void Kernel::run(const ArgumentInfo& info) {
+  bool storesIntoHost = false;
+  runOn(info, nullptr, storesIntoHost);
+}
+
+void Kernel::runInto(const ArgumentInfo& info, void* host, bool& storesIntoHost) {
+  runOn(info, host, storesIntoHost);
+}
+
+// A run that stores into `host` instead of its output stream, when that is
+// asked for and nothing the caller could see tells the two apart.
+void Kernel::runOn(const ArgumentInfo& info, void* host, bool& storesIntoHost) {
+  storesIntoHost = false;
   RunPlan plan;
   if (!planRun(std::exchange(pushed_.local(), {}), info, plan)) return;
 
@@ -159,9 +179,14 @@ void Kernel::run(const ArgumentInfo& info) {
       plan.failAll(BR_ERROR_BACKEND, "Kernel Run : the kernel has no \"cpu\" implementation\n");
       return;
     }
-    runOnCpu(cpuWorker_, plan);
+    // Every failure the "cpu" backend reports is behind us: from here on
+    // the run stores every element of the domain or ends by an exception.
+    storesIntoHost = host != nullptr && !readsItsOutput(plan) && plan.output->writableTo(host);
+    runOnCpu(cpuWorker_, plan, storesIntoHost ? static_cast<uint32_t*>(host) : nullptr);
     return;
   }
+  // The "cal" backend can fail while it runs (an element over its budget),
+  // so its output always goes to the stream.
   if (!cal_) {
     plan.failAll(BR_ERROR_BACKEND, "Kernel Run : the kernel has no \"cal\" implementation\n");
     return;

@@ -48,7 +48,24 @@ class Kernel {
   // are set on the streams.
   void run(const ArgumentInfo& info);
 
+  // The same run, except that it may store the domain's elements into
+  // `host` (laid out as the output stream, which then keeps its old words
+  // there) instead of into the output stream, for a caller that would copy
+  // the stream out to `host` next. It does so only where it can show that
+  // the run sets no error once it stores its first element (the run
+  // reports everything that can fail before it starts: on the "cpu"
+  // backend), that the kernel reads no stream it writes (so no element
+  // reads another's result), and that a write of the output stream to
+  // `host` would succeed. `storesIntoHost` tells whether it did; it is set
+  // before the first element is stored, so that a caller who sees an
+  // exception leave the run knows whether `host` may hold some. The
+  // elements' addresses, and the words the range workers find at them,
+  // are then those of `host`.
+  void runInto(const ArgumentInfo& info, void* host, bool& storesIntoHost);
+
  private:
+  void runOn(const ArgumentInfo& info, void* host, bool& storesIntoHost);
+
   PerThread<std::vector<RunArgument>> pushed_;
   CpuRangeWorker cpuWorker_ = nullptr;
   std::unique_ptr<CalKernel> cal_;

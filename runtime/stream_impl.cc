@@ -72,6 +72,10 @@ void StreamImpl::write(void* host, const BlockCopier& copier) {
   copyElements(static_cast<uint32_t*>(host), data_.get(), count_, copier);
 }
 
+bool StreamImpl::writableTo(const void* host) const {
+  return host != nullptr && !testing::injectedWriteFault(*this);
+}
+
 void StreamImpl::ref() { refs_.fetch_add(1, std::memory_order_relaxed); }
 
 void StreamImpl::unref() {

@@ -47,6 +47,9 @@ class StreamImpl {
   // nothing, with or without a copier.
   void read(const void* host, const BlockCopier& copier);
   void write(void* host, const BlockCopier& copier);
+  // Whether a write to `host` would copy rather than fail; asks without
+  // changing anything.
+  bool writableTo(const void* host) const;
 
   // A stream lives while it is referenced; the last unref deletes it.
   void ref();

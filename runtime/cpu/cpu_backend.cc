@@ -86,10 +86,11 @@ thread_local uint32_t DomainContext::discard_ = 0;
 
 }  // namespace
 
-void runOnCpu(CpuRangeWorker worker, const RunPlan& plan) {
+void runOnCpu(CpuRangeWorker worker, const RunPlan& plan, uint32_t* outputBase) {
+  uint32_t* const base = outputBase != nullptr ? outputBase : plan.output->data();
   std::vector<GatherStorage> gathers;
   gathers.reserve(plan.arguments.size());
-  OutputBinding output{plan.output->data(), plan.output->extent(0)};
+  OutputBinding output{base, plan.output->extent(0)};
   std::vector<void*> arguments(plan.arguments.size(), nullptr);
   for (size_t i = 0; i < plan.arguments.size(); ++i) {
     const RunArgument& a = plan.arguments[i];
@@ -107,8 +108,7 @@ void runOnCpu(CpuRangeWorker worker, const RunPlan& plan) {
   }
 
   const DomainContext context(plan.domain);
-  const detail::CurrentOutput current{plan.output->data(), plan.output->elementCount(),
-                                      plan.output->extent(0)};
+  const detail::CurrentOutput current{base, plan.output->elementCount(), plan.output->extent(0)};
   const auto count = static_cast<int32_t>(plan.domain.count());
   auto runRange = [&](int32_t first, int32_t end) {
     detail::setCurrentOutput(current);

@@ -7,7 +7,9 @@
 
 namespace brook {
 
-// Returns when every element of the domain has been computed.
-void runOnCpu(CpuRangeWorker worker, const RunPlan& plan);
+// Returns when every element of the domain has been computed. The
+// elements are stored into the output stream, or, when `outputBase` is not
+// null, into the memory there, laid out as the output stream.
+void runOnCpu(CpuRangeWorker worker, const RunPlan& plan, uint32_t* outputBase = nullptr);
 
 }  // namespace brook

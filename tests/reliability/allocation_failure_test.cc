@@ -7,7 +7,10 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "jni/host_preparation.h"
+#include "jni/pinned_blur.h"
 #include "pipeline/blur_pipeline.h"
 #include "runtime/runtime.h"
 #include "runtime/testing/fault_hook.h"
@@ -52,11 +55,16 @@ TEST_P(AllocationFailure, EveryAllocationOfACallFailsInTurnAndNothingLeaks) {
   // scratch of every pool thread) are made once and kept by design.
   for (int i = 0; i < 20; ++i) ASSERT_EQ(testsupport::runPipeline(c).pixels, expected);
 
+  // What the host finds in the image array after any failure.
+  const BlurCall call{c.radius, c.width, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix};
+  std::vector<int32_t> prepared = c.pixels;
+  prepareImage(call, prepared.data());
+
   int failures = 0, streamFailures = 0, successes = 0;
   for (uint64_t n = 1;; ++n) {
     const int64_t liveBefore = reliability::liveAllocations();
     const int64_t streamsBefore = brook::testing::liveStreamCount();
-    bool threw = false, invalidStream = false, correct = false;
+    bool threw = false, invalidStream = false, correct = false, leftPrepared = false;
     int32_t code = 0;
     {
       // The harness's own arrays are made before arming, and all of them are
@@ -65,7 +73,7 @@ TEST_P(AllocationFailure, EveryAllocationOfACallFailsInTurnAndNothingLeaks) {
       result.record.message.reserve(64);
       reliability::failAllocation(n);
       try {
-        result = testsupport::runPipeline(c);
+        runPinnedBlur(result.record, call, c.weights.data(), result.pixels.data(), result.transposed.data());
       } catch (const std::bad_alloc&) {
         threw = true;
       }
@@ -73,9 +81,13 @@ TEST_P(AllocationFailure, EveryAllocationOfACallFailsInTurnAndNothingLeaks) {
       code = result.record.code;
       invalidStream = result.record.message == "Invalid stream\n";
       correct = result.pixels == expected;
+      leftPrepared = result.pixels == prepared;
     }
     EXPECT_EQ(brook::testing::liveStreamCount(), streamsBefore) << "allocation " << n;
     EXPECT_EQ(reliability::liveAllocations(), liveBefore) << "allocation " << n << " leaked";
+    if (threw || code != 0) {
+      EXPECT_TRUE(leftPrepared) << "allocation " << n << ": the image array holds the prepared image";
+    }
     if (threw) {
       ++failures;
     } else if (code != 0) {

@@ -1,6 +1,10 @@
 // Kernel runs on the CPU backend: what is computed, what is refused.
 #include <gtest/gtest.h>
+
 #include <tbb/global_control.h>
+
+#include <new>
+#include <vector>
 
 #include "runtime/testing/fault_hook.h"
 #include "tests/runtime/run_fixture.h"
@@ -167,6 +171,82 @@ TEST(FaultHook, RunFaultMarksTheChosenStreamsAndSkipsTheRun) {
     EXPECT_EQ(output.contents(), std::vector<uint32_t>(4, kUntouched));
   }
   brook::testing::disarmFaults();
+}
+
+// A run asked to store into host memory does so where nothing can tell the
+// difference, and leaves its output stream's words; elsewhere it runs as
+// run() does.
+TEST(RunInto, StoresTheDomainIntoHostWhereItCanAndIntoTheStreamElsewhere) {
+  // Small runs stay on the caller; 400 x 300 goes to the pool.
+  for (const uint32_t columns : {40u, 400u}) {
+    const uint32_t rows = 300;
+    const uint4 offset{3, 4, 0, 0}, size{columns - 10, rows - 20, 0, 0};
+    OwnedStream gather(columns, rows), expected(columns, rows), output(columns, rows);
+    for (size_t i = 0; i < gather.stream->elementCount(); ++i) gather.stream->data()[i] = static_cast<uint32_t>(i * 7919);
+    brook::Kernel kernel(runtimetest::positionTable(), brook::KERNEL_TYPE_DEFAULT);
+    expected.fill(kUntouched);
+    runPosition(kernel, 5, gather.stream, expected.stream, offset, size);
+
+    output.fill(kUntouched);
+    std::vector<uint32_t> host(output.stream->elementCount(), kUntouched);
+    EXPECT_TRUE(runPosition(kernel, 5, gather.stream, output.stream, offset, size, host.data())) << columns;
+    EXPECT_EQ(host, expected.contents()) << columns << ": the domain's words, at the stream's places";
+    EXPECT_EQ(output.contents(), std::vector<uint32_t>(host.size(), kUntouched)) << columns;
+    EXPECT_EQ(output.stream->getErrorCode(), BR_NO_ERROR);
+
+    // A kernel that reads its own output stream.
+    output.fill(kUntouched);
+    EXPECT_FALSE(runPosition(kernel, 5, output.stream, output.stream, offset, size, host.data())) << columns;
+    EXPECT_NE(output.contents(), std::vector<uint32_t>(host.size(), kUntouched)) << columns;
+  }
+
+  // A write of the output to host that would fail (an injected write fault).
+  brook::testing::FaultPlan plan;
+  plan.failWriteOf = 2;  // the second stream created after arming: the output
+  brook::testing::armFaults(plan);
+  {
+    OwnedStream gather(8, 8), output(8, 8);
+    gather.fill(1);
+    output.fill(kUntouched);
+    brook::Kernel kernel(runtimetest::positionTable(), brook::KERNEL_TYPE_DEFAULT);
+    std::vector<uint32_t> host(64, kUntouched);
+    EXPECT_FALSE(runPosition(kernel, 5, gather.stream, output.stream, {0, 0, 0, 0}, {8, 8, 0, 0}, host.data()));
+    EXPECT_EQ(host, std::vector<uint32_t>(64, kUntouched));
+    EXPECT_NE(output.contents(), std::vector<uint32_t>(64, kUntouched));
+  }
+  brook::testing::disarmFaults();
+}
+
+// Stores its element's position, then fails as a worker that runs out of
+// memory would.
+void storeThenThrowWorker(const brook::CpuKernelContext& context, void** arguments, int32_t first, int32_t) {
+  *static_cast<uint32_t*>(context.outputAddress(arguments[2], first)) = 1;
+  throw std::bad_alloc();
+}
+
+TEST(RunInto, SaysItStoresIntoHostBeforeAnExceptionCanLeaveTheRun) {
+  static const void* table[] = {"cpu", reinterpret_cast<const void*>(&storeThenThrowWorker), nullptr, nullptr};
+  brook::Kernel kernel(table, brook::KERNEL_TYPE_DEFAULT);
+  OwnedStream gather(4, 4), output(4, 4);
+  output.fill(kUntouched);
+  std::vector<uint32_t> host(16, kUntouched);
+  int32_t constantValue = 0;
+  brook::ConstImpl constant(&constantValue, BR_FORMAT_INT_1, nullptr, 1);
+  brook::ArgumentInfo info;
+  info.constants[0] = &constant;
+  info.gathers[1] = gather.stream;
+  info.outputs[2] = output.stream;
+  kernel.PushConstant(&constant);
+  kernel.PushGatherStream(gather.stream);
+  kernel.PushOutput(output.stream);
+  const uint4 offset{0, 0, 0, 0}, size{4, 4, 0, 0};
+  info.domainOffset = &offset;
+  info.domainSize = &size;
+  bool storesIntoHost = false;
+  EXPECT_THROW(kernel.runInto(info, host.data(), storesIntoHost), std::bad_alloc);
+  EXPECT_TRUE(storesIntoHost);
+  EXPECT_EQ(host[0], 1u);
+  EXPECT_EQ(output.contents(), std::vector<uint32_t>(16, kUntouched));
 }
 
 }  // namespace

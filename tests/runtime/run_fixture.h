@@ -61,8 +61,9 @@ inline const void* const* positionTable() {
 
 // Pushes (constant, gather, output) with a matching record and runs over
 // the given domain.
-inline void runPosition(brook::Kernel& kernel, int32_t constantValue, brook::StreamImpl* gather,
-                        brook::StreamImpl* output, uint4 offset, uint4 size) {
+// With `host`, through Kernel::runInto, whose answer is returned.
+inline bool runPosition(brook::Kernel& kernel, int32_t constantValue, brook::StreamImpl* gather,
+                        brook::StreamImpl* output, uint4 offset, uint4 size, uint32_t* host = nullptr) {
   brook::ConstImpl constant(&constantValue, BR_FORMAT_INT_1, nullptr, 1);
   brook::ArgumentInfo info;
   info.constants[0] = &constant;
@@ -73,7 +74,13 @@ inline void runPosition(brook::Kernel& kernel, int32_t constantValue, brook::Str
   kernel.PushOutput(output);
   info.domainOffset = &offset;
   info.domainSize = &size;
-  kernel.run(info);
+  bool storesIntoHost = false;
+  if (host == nullptr) {
+    kernel.run(info);
+  } else {
+    kernel.runInto(info, host, storesIntoHost);
+  }
+  return storesIntoHost;
 }
 
 }  // namespace runtimetest

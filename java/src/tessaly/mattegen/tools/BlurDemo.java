@@ -40,7 +40,7 @@ public final class BlurDemo {
     private static final String HELP = String.join("\n",
             "Usage: " + PROGRAM + " INPUT.png OUTPUT.png [options]",
             "       " + PROGRAM + " --output-dir DIR INPUT... [options]",
-            "       " + PROGRAM + " --generate-sample OUT.png [--size WxH]",
+            "       " + PROGRAM + " --generate-sample OUT.png [--size WxH] [--feather PX]",
             "",
             "Fills the fully transparent pixels of a keyed PNG with a blurred extension of the",
             "colours around them, using the native two-pass integer blur.",
@@ -92,6 +92,8 @@ public final class BlurDemo {
             "                     write a keyed sample picture (a landscape with a soft-edged",
             "                     transparent figure) and do nothing else",
             "  --size WxH         size of the sample, 32x32 to 8192x8192 (default 320x240)",
+            "  --feather PX       width of the sample's soft edge, 1 to 256 (default height / 80,",
+            "                     at least 2)",
             "  --help             print this text",
             "",
             "The output may not be an input, and no file is written twice (an output that is",
@@ -185,7 +187,8 @@ public final class BlurDemo {
         PngFiles.checkWritable(options.sample);
         try (Progress progress = new Progress(err, mode, 0)) {
             progress.activity("making the " + size[0] + "x" + size[1] + " sample");
-            BufferedImage sample = SampleImage.image(size[0], size[1]);
+            BufferedImage sample = options.feather == null ? SampleImage.image(size[0], size[1])
+                    : SampleImage.image(size[0], size[1], options.feather);
             progress.activity("writing " + options.sample);
             PngFiles.write(sample, options.sample);
         }

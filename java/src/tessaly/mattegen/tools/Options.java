@@ -11,7 +11,7 @@ import tessaly.mattegen.filters.Region;
 /** The parsed command line. */
 final class Options {
     private static final List<String> VALUE_OPTIONS = Arrays.asList("--radius", "--sigma", "--weights",
-            "--region", "--fill", "--mix", "--backend", "--device", "--compare", "--generate-sample", "--size",
+            "--region", "--fill", "--mix", "--backend", "--device", "--compare", "--generate-sample", "--size", "--feather",
             "--output-dir", "--jobs");
     private static final List<String> DEVICES = Arrays.asList("auto", "opencl", "compiled", "interpreter");
 
@@ -36,6 +36,7 @@ final class Options {
     Path compare;
     Path sample;
     int[] size;
+    Integer feather;
 
     static Options parse(String[] args) {
         Options o = new Options();
@@ -86,7 +87,7 @@ final class Options {
         o.quiet = flags.contains("--quiet");
         if (o.sample != null) {
             for (String name : values.keySet()) {
-                if (!name.equals("--generate-sample") && !name.equals("--size")) {
+                if (!name.equals("--generate-sample") && !name.equals("--size") && !name.equals("--feather")) {
                     throw new UsageError(name + " does not apply to --generate-sample");
                 }
             }
@@ -100,8 +101,8 @@ final class Options {
             }
             return o;
         }
-        if (o.size != null) {
-            throw new UsageError("--size applies only to --generate-sample");
+        if (o.size != null || o.feather != null) {
+            throw new UsageError((o.size != null ? "--size" : "--feather") + " applies only to --generate-sample");
         }
         if (o.outputDir != null) {
             if (positional.isEmpty()) {
@@ -179,6 +180,9 @@ final class Options {
                 break;
             case "--size":
                 size = size(value);
+                break;
+            case "--feather":
+                feather = integer(name, value);
                 break;
             case "--output-dir":
                 outputDir = path(value);

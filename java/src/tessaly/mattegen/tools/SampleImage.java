@@ -21,6 +21,9 @@ public final class SampleImage {
     /** The size made when none is asked for. */
     public static final int DEFAULT_WIDTH = 320;
 
+    /** The widest soft edge, in pixels. */
+    public static final int MAX_FEATHER = 256;
+
     /** The size made when none is asked for. */
     public static final int DEFAULT_HEIGHT = 240;
 
@@ -35,7 +38,32 @@ public final class SampleImage {
      * @throws IllegalArgumentException when a size is out of range
      */
     public static BufferedImage image(int width, int height) {
-        int[] argb = argb(width, height);
+        return image(width, height, defaultFeather(height));
+    }
+
+    /**
+     * The width of the soft edge when none is asked for: {@code max(2, height / 80)} pixels.
+     *
+     * @param height the picture's height
+     * @return the edge's width in pixels
+     */
+    public static double defaultFeather(int height) {
+        return Math.max(2.0, height / 80.0);
+    }
+
+    /**
+     * Makes the picture with a soft edge of its own width, as a wide matte leaves it.
+     * Thread-safe; allocates the image and its pixels twice.
+     *
+     * @param width {@value #MIN_SIZE} to {@value #MAX_SIZE}
+     * @param height {@value #MIN_SIZE} to {@value #MAX_SIZE}
+     * @param feather the width of the band whose alpha rises from 0 to 255, in pixels, 1 to
+     *     {@value #MAX_FEATHER}
+     * @return a new {@link BufferedImage#TYPE_INT_ARGB} image
+     * @throws IllegalArgumentException when a size or the feather is out of range
+     */
+    public static BufferedImage image(int width, int height, double feather) {
+        int[] argb = argb(width, height, feather);
         BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_ARGB);
         image.setRGB(0, 0, width, height, argb, 0, width);
         return image;
@@ -51,12 +79,27 @@ public final class SampleImage {
      * @throws IllegalArgumentException when a size is out of range
      */
     public static int[] argb(int width, int height) {
+        return argb(width, height, defaultFeather(height));
+    }
+
+    /**
+     * {@link #argb(int, int)} with a soft edge of its own width.
+     *
+     * @param width {@value #MIN_SIZE} to {@value #MAX_SIZE}
+     * @param height {@value #MIN_SIZE} to {@value #MAX_SIZE}
+     * @param feather the width of the soft edge in pixels, 1 to {@value #MAX_FEATHER}
+     * @return {@code width * height} pixels in rows of {@code width}
+     * @throws IllegalArgumentException when a size or the feather is out of range
+     */
+    public static int[] argb(int width, int height, double feather) {
+        if (!(feather >= 1 && feather <= MAX_FEATHER)) {
+            throw new IllegalArgumentException("feather " + feather + " lies outside 1.." + MAX_FEATHER + " pixels");
+        }
         if (width < MIN_SIZE || height < MIN_SIZE || width > MAX_SIZE || height > MAX_SIZE) {
             throw new IllegalArgumentException("sample size " + width + "x" + height + " lies outside "
                     + MIN_SIZE + "x" + MIN_SIZE + ".." + MAX_SIZE + "x" + MAX_SIZE);
         }
         int[] out = new int[width * height];
-        double feather = Math.max(2.0, height / 80.0);
         for (int y = 0; y < height; y++) {
             for (int x = 0; x < width; x++) {
                 double u = (x + 0.5) / width;

@@ -74,4 +74,38 @@ class SampleImageTest {
             assertTrue(e.getMessage().contains(s[0] + "x" + s[1]), e.getMessage());
         }
     }
+
+    @Test
+    void theSoftEdgeIsAsWideAsAskedFor() {
+        int w = 320;
+        int h = 240;
+        for (int feather : new int[] {3, 12, 28}) {
+            int[] px = SampleImage.argb(w, h, feather);
+            // Along the row with the most holes, the edge left of the first hole.
+            int bestRow = 0;
+            int most = -1;
+            for (int y = 0; y < h; y++) {
+                int holes = 0;
+                for (int x = 0; x < w; x++) {
+                    holes += px[y * w + x] >>> 24 == 0 ? 1 : 0;
+                }
+                if (holes > most) {
+                    most = holes;
+                    bestRow = y;
+                }
+            }
+            int first = 0;
+            while (px[bestRow * w + first] >>> 24 != 0) {
+                first++;
+            }
+            int edge = 0;
+            for (int x = first - 1; x >= 0 && px[bestRow * w + x] >>> 24 != 255; x--) {
+                edge++;
+            }
+            assertTrue(edge >= feather - 1 && edge <= 2 * feather, "feather " + feather + ": edge " + edge);
+        }
+        assertThrows(IllegalArgumentException.class, () -> SampleImage.argb(w, h, 0.5));
+        assertThrows(IllegalArgumentException.class, () -> SampleImage.argb(w, h, Double.NaN));
+        assertThrows(IllegalArgumentException.class, () -> SampleImage.argb(w, h, 257));
+    }
 }

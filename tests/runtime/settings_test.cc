@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "runtime/setting_problems.h"
 #include "runtime/settings.h"
 #include "tests/runtime/run_fixture.h"
 
@@ -23,6 +25,15 @@ TEST(Settings, AnUnknownBackendFailsEveryRunOnAllItsStreams) {
     EXPECT_EQ(std::string(s->getErrorString()),
               "Kernel Run : unknown backend \"gpu\" in BROOK_BACKEND; use \"cpu\" or \"cal\"\n");
   }
+}
+
+TEST(Settings, TheProblemsListTheRefusedBackendAndTheUnusedRowLength) {
+  ASSERT_EQ(brook::Runtime::getInstance()->backend(), brook::Backend::Invalid) << "run with BROOK_BACKEND=gpu";
+  // The row length belongs to the cal backend, which does not run: a warning.
+  EXPECT_EQ(brook::settingProblems(),
+            (std::vector<std::string>{
+                "error: unknown backend \"gpu\" in BROOK_BACKEND; use \"cpu\" or \"cal\"",
+                "warning: BROOK_MAX_ROW_LENGTH is not a positive integer: \"12x\" (backend gpu does not use it)"}));
 }
 
 TEST(Settings, SelectingABackendReplacesTheSettingAndUnknownNamesAreRefused) {

@@ -1,21 +1,20 @@
 # The jar's linux-aarch64 natives, cross-compiled in a build of their own
-# (<build>/aarch64, with cmake/toolchains/linux-aarch64.cmake) that makes only
-# the shipped library and stages it as this build stages its own. That build
-# runs on every build of this one; its make finds nothing to do when no
-# source changed.
-#
-# It also makes the IL compiler's tests (il_jit_tests) for arm64, which the
-# emulated test runs there.
+# (<build>/aarch64, with cmake/toolchains/linux-aarch64.cmake) that stages the
+# shipped library as this build stages its own, and makes the IL compiler's
+# tests for arm64, which the emulated test runs. That build runs on every
+# build of this one; its make finds nothing to do when no source changed.
 #
 # MATTEGEN_AARCH64: AUTO builds them when the cross toolchain is installed
 # (tools/install-deps.sh installs it) and says so when it is not; ON requires
-# it; OFF leaves them out. Sets MATTEGEN_AARCH64_STAGE (the staged folder
+# it; OFF leaves them out. When they are built, sets MATTEGEN_AARCH64_BINARY_DIR
+# (the cross build), MATTEGEN_AARCH64_STAGE (the staged folder
 # native/linux-aarch64 lies in), MATTEGEN_AARCH64_JIT_TESTS and the target
-# mattegen_aarch64_natives when they are built.
+# mattegen_aarch64_natives.
 set(MATTEGEN_AARCH64 AUTO CACHE STRING "Also cross-compile the linux-aarch64 natives for the jar: AUTO, ON or OFF")
 set_property(CACHE MATTEGEN_AARCH64 PROPERTY STRINGS AUTO ON OFF)
 set(MATTEGEN_AARCH64_LLVM_ROOT /opt/mattegen/llvm-14-arm64 CACHE PATH
   "The folder that Debian's arm64 LLVM 14 packages are unpacked into")
+set(MATTEGEN_AARCH64_BINARY_DIR "")
 set(MATTEGEN_AARCH64_STAGE "")
 set(MATTEGEN_AARCH64_JIT_TESTS "")
 
@@ -62,6 +61,7 @@ endif()
 
 message(STATUS "linux-aarch64 natives: cross-compiled with ${MATTEGEN_AARCH64_CXX} in ${PROJECT_BINARY_DIR}/aarch64")
 set(_binary ${PROJECT_BINARY_DIR}/aarch64)
+set(MATTEGEN_AARCH64_BINARY_DIR ${_binary})
 set(MATTEGEN_AARCH64_STAGE ${_binary}/java/bundle-stage)
 set(MATTEGEN_AARCH64_JIT_TESTS ${_binary}/tests/il/il_jit_tests)
 set(_cross_args

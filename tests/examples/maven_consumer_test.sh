@@ -9,6 +9,8 @@ set -euo pipefail
 mvn=$1 java=$2 version=$8
 readme=$(realpath "$3") jar=$(realpath "$4") pom=$(realpath "$5") example=$(realpath "$6") repository=$(realpath -m "$7")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/maven_central.sh"
+require_maven_central "$java"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }

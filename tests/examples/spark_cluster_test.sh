@@ -28,6 +28,8 @@ JAVA=$2
 jar=$(realpath "$3") pom=$(realpath "$4") example=$(realpath "$5") spark_home_pom=$(realpath "$6")
 repository=$(realpath -m "$7")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/maven_central.sh"
+require_maven_central "$JAVA"
 work=$(mktemp -d)
 CLUSTER_DIR=$work/cluster
 mkdir -p "$CLUSTER_DIR"

@@ -21,20 +21,21 @@
 // innermost block (its else, endif or endloop), so a branch or call no lane
 // takes costs nothing. ALU instructions therefore always see a non-empty mask.
 //
-// Every instruction counts toward the budget of each element active for it.
-// Counts accumulate per batch and are charged to the active lanes whenever
-// the mask is about to change (at every control instruction); a loop always
-// passes a control instruction, so a runaway element is caught within one
-// iteration and the batch stops with RunStatus::BudgetExceeded.
+// The instruction budget is counted as budget.h says: the instructions run
+// since the last control instruction are charged to the active lanes, and
+// compared with the budget, at every control instruction; a loop always
+// passes one, so a runaway element is caught within one iteration.
 #include "runtime/il/executor.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <utility>
 #include <vector>
 
+#include "runtime/il/alu_table.h"
 #include "runtime/il/batch_registers.h"
-#include "runtime/il/lane_ops.h"
+#include "runtime/il/budget.h"
 #include "runtime/il/sampler.h"
 
 namespace brook::il {
@@ -84,9 +85,11 @@ class BatchRun {
 
   RunStatus run(size_t n);
 
- private:
-  template <Opcode Op, auto Fn>
+  // The ALU instruction `in` of opcode Op, by its lane function.
+  template <Opcode Op>
   void alu(const Instruction& in);
+
+ private:
   void sample(const Instruction& in);
   uint32_t control(const Instruction& in, uint32_t pc);
 
@@ -115,32 +118,41 @@ class BatchRun {
   uint64_t total_ = 0;       // instructions charged to the batch, an upper bound for every element
 };
 
-template <Opcode Op, auto Fn>
+// One handler a row of the ALU table, indexed by opcode.
+using AluHandler = void (BatchRun::*)(const Instruction&);
+template <size_t... Row>
+constexpr std::array<AluHandler, sizeof...(Row)> aluHandlers(std::index_sequence<Row...>) {
+  return {&BatchRun::alu<kAluTable[Row].op>...};
+}
+constexpr auto kAluHandlers = aluHandlers(std::make_index_sequence<kAluTable.size()>());
+
+template <Opcode Op>
 void BatchRun::alu(const Instruction& in) {
   constexpr OpcodeInfo info = opcodeInfo(Op);
   static_assert(info.kind == OpKind::Alu && info.dstCount == 1);
+  constexpr LaneFunction lane = aluMeaning(Op).lane;
   constexpr SourceType type = info.sourceType;
   for (size_t c = 0; c < 4; ++c) {
     if (!((in.dst.mask >> c) & 1u)) continue;
     uint32_t* __restrict r = regs_.result[c].v;
     const uint32_t* __restrict a = fetch<type>(regs_, program_, bindings_, in.src[0], c, regs_.scratch[0]);
     if constexpr (info.srcCount == 1) {
-      for (size_t i = 0; i < kBatch; ++i) r[i] = Fn(a[i]);
+      for (size_t i = 0; i < kBatch; ++i) r[i] = lane.unary(a[i]);
     } else if constexpr (info.srcCount == 2) {
       if (isUniform(in.src[1])) {
         // A literal or cb0 operand is one value for all lanes; passing it as
         // a scalar lets shifts by a constant count vectorise.
         const uint32_t b = uniformSource<type>(program_, bindings_, in.src[1], c);
-        for (size_t i = 0; i < kBatch; ++i) r[i] = Fn(a[i], b);
+        for (size_t i = 0; i < kBatch; ++i) r[i] = lane.binary(a[i], b);
         continue;
       }
       const uint32_t* __restrict b = fetch<type>(regs_, program_, bindings_, in.src[1], c, regs_.scratch[1]);
-      for (size_t i = 0; i < kBatch; ++i) r[i] = Fn(a[i], b[i]);
+      for (size_t i = 0; i < kBatch; ++i) r[i] = lane.binary(a[i], b[i]);
     } else {
       static_assert(info.srcCount == 3);
       const uint32_t* __restrict b = fetch<type>(regs_, program_, bindings_, in.src[1], c, regs_.scratch[1]);
       const uint32_t* __restrict d = fetch<type>(regs_, program_, bindings_, in.src[2], c, regs_.scratch[2]);
-      for (size_t i = 0; i < kBatch; ++i) r[i] = Fn(a[i], b[i], d[i]);
+      for (size_t i = 0; i < kBatch; ++i) r[i] = lane.ternary(a[i], b[i], d[i]);
     }
   }
   // All components are computed before any is stored, so a destination may
@@ -191,16 +203,15 @@ bool BatchRun::chargeBudget() {
   for (size_t i = 0; i < kBatch; ++i) executed_[i] += pending * (regs_.active.v[i] & 1u);
   total_ += pending;
   // No element can have run more instructions than the batch did.
-  if (total_ <= budget_) return true;
-  return std::all_of(executed_, executed_ + kBatch, [&](uint64_t count) { return count <= budget_; });
+  if (!overBudget(total_, budget_)) return true;
+  return std::none_of(executed_, executed_ + kBatch, [&](uint64_t count) { return overBudget(count, budget_); });
 }
 
 uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
-  switch (in.op) {
+  switch (opcodeInfo(in.op).kind) {
     // if_logicalnz / if_logicalz c: the then-branch runs for the active lanes
     // whose c.x is non-zero / zero.
-    case Opcode::IfLogicalNz:
-    case Opcode::IfLogicalZ: {
+    case OpKind::If: {
       LaneBits taken = nonZeroLanes(in.src[0]);
       if (in.op == Opcode::IfLogicalZ) taken = ~taken;
       taken &= mask_;
@@ -209,18 +220,18 @@ uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
       return continueWith(taken, pc);
     }
     // else: the lanes of the parent that did not take the then-branch.
-    case Opcode::Else: {
+    case OpKind::Else: {
       ControlEntry& entry = top();
       entry.skipTarget = in.target;
       return continueWith(entry.parent & ~entry.lanes, pc);
     }
     // endif: back to the parent mask, without lanes that have left the loop.
-    case Opcode::EndIf: {
+    case OpKind::EndIf: {
       const LaneBits parent = top().parent;
       --depth_;
       return continueWith(parent & ~brokenLanes(), pc);
     }
-    case Opcode::WhileLoop: {
+    case OpKind::Loop: {
       ControlEntry& entry = push();
       entry = ControlEntry{mask_, 0, in.target, loop_, 0};
       loop_ = depth_ - 1;
@@ -228,8 +239,7 @@ uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
     }
     // break_logicalz / break_logicalnz c: active lanes whose c.x is zero /
     // non-zero leave the innermost loop.
-    case Opcode::BreakLogicalZ:
-    case Opcode::BreakLogicalNz: {
+    case OpKind::Break: {
       LaneBits leaving = nonZeroLanes(in.src[0]);
       if (in.op == Opcode::BreakLogicalZ) leaving = ~leaving;
       leaving &= mask_;
@@ -238,7 +248,7 @@ uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
     }
     // endloop: another iteration for the lanes still in the loop; when none
     // is left, every lane that entered the loop continues after it.
-    case Opcode::EndLoop: {
+    case OpKind::EndLoop: {
       const ControlEntry& entry = top();
       const LaneBits remaining = entry.parent & ~entry.lanes;
       if (remaining != 0) {
@@ -252,13 +262,13 @@ uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
       return pc + 1;
     }
     // call N: runs function N for the active lanes and returns after the call.
-    case Opcode::Call: {
+    case OpKind::Call: {
       ControlEntry& entry = push();
       entry = ControlEntry{mask_, 0, 0, loop_, pc + 1};
       loop_ = kNoLoop;
       return in.target + 1;
     }
-    case Opcode::Ret: {
+    case OpKind::Ret: {
       const ControlEntry& entry = top();
       loop_ = entry.enclosingLoop;
       --depth_;
@@ -266,17 +276,13 @@ uint32_t BatchRun::control(const Instruction& in, uint32_t pc) {
     }
     // endmain: the elements are done. (func and end are never reached: the
     // main part ends at endmain and calls enter after their func.)
-    case Opcode::EndMain:
-    case Opcode::Func:
-    case Opcode::End:
+    case OpKind::EndMain:
+    case OpKind::Func:
+    case OpKind::End:
     // Not control instructions: run() computes them itself and never
     // passes them here.
-    case Opcode::Mov: case Opcode::Add: case Opcode::Mul: case Opcode::Itof: case Opcode::Ftoi:
-    case Opcode::Iadd: case Opcode::Imul: case Opcode::Inegate: case Opcode::Imax: case Opcode::Imin:
-    case Opcode::Umax: case Opcode::Umin: case Opcode::Udiv: case Opcode::Ixor: case Opcode::And:
-    case Opcode::Ior: case Opcode::Ishl: case Opcode::Ishr: case Opcode::Ushr: case Opcode::Ieq:
-    case Opcode::Ine: case Opcode::Ige: case Opcode::Ilt: case Opcode::CmovLogical:
-    case Opcode::SampleResource: return kStop;
+    case OpKind::Alu:
+    case OpKind::Sample: return kStop;
   }
   return kStop;
 }
@@ -288,47 +294,22 @@ RunStatus BatchRun::run(size_t n) {
   while (true) {
     const Instruction& in = code[pc];
     ++pending_;
-    switch (in.op) {
-      case Opcode::Mov: alu<Opcode::Mov, lane::mov>(in); break;
-      case Opcode::Add: alu<Opcode::Add, lane::add>(in); break;
-      case Opcode::Mul: alu<Opcode::Mul, lane::mul>(in); break;
-      case Opcode::Itof: alu<Opcode::Itof, lane::itof>(in); break;
-      case Opcode::Ftoi: alu<Opcode::Ftoi, lane::ftoi>(in); break;
-      case Opcode::Iadd: alu<Opcode::Iadd, lane::iadd>(in); break;
-      case Opcode::Imul: alu<Opcode::Imul, lane::imul>(in); break;
-      case Opcode::Inegate: alu<Opcode::Inegate, lane::inegate>(in); break;
-      case Opcode::Imax: alu<Opcode::Imax, lane::imax>(in); break;
-      case Opcode::Imin: alu<Opcode::Imin, lane::imin>(in); break;
-      case Opcode::Umax: alu<Opcode::Umax, lane::umax>(in); break;
-      case Opcode::Umin: alu<Opcode::Umin, lane::umin>(in); break;
-      case Opcode::Udiv: alu<Opcode::Udiv, lane::udiv>(in); break;
-      case Opcode::Ixor: alu<Opcode::Ixor, lane::ixor>(in); break;
-      case Opcode::And: alu<Opcode::And, lane::bitAnd>(in); break;
-      case Opcode::Ior: alu<Opcode::Ior, lane::ior>(in); break;
-      case Opcode::Ishl: alu<Opcode::Ishl, lane::ishl>(in); break;
-      case Opcode::Ishr: alu<Opcode::Ishr, lane::ishr>(in); break;
-      case Opcode::Ushr: alu<Opcode::Ushr, lane::ushr>(in); break;
-      case Opcode::Ieq: alu<Opcode::Ieq, lane::ieq>(in); break;
-      case Opcode::Ine: alu<Opcode::Ine, lane::ine>(in); break;
-      case Opcode::Ige: alu<Opcode::Ige, lane::ige>(in); break;
-      case Opcode::Ilt: alu<Opcode::Ilt, lane::ilt>(in); break;
-      case Opcode::CmovLogical: alu<Opcode::CmovLogical, lane::cmovLogical>(in); break;
-      case Opcode::SampleResource: sample(in); break;
+    switch (opcodeInfo(in.op).kind) {
+      case OpKind::Alu: (this->*kAluHandlers[static_cast<size_t>(in.op)])(in); break;
+      case OpKind::Sample: sample(in); break;
       // Control instructions may change the mask, so what ran under the
       // current one is charged first.
-      case Opcode::IfLogicalNz:
-      case Opcode::IfLogicalZ:
-      case Opcode::Else:
-      case Opcode::EndIf:
-      case Opcode::WhileLoop:
-      case Opcode::BreakLogicalZ:
-      case Opcode::BreakLogicalNz:
-      case Opcode::EndLoop:
-      case Opcode::Call:
-      case Opcode::Func:
-      case Opcode::Ret:
-      case Opcode::EndMain:
-      case Opcode::End:
+      case OpKind::If:
+      case OpKind::Else:
+      case OpKind::EndIf:
+      case OpKind::Loop:
+      case OpKind::Break:
+      case OpKind::EndLoop:
+      case OpKind::Call:
+      case OpKind::Func:
+      case OpKind::Ret:
+      case OpKind::EndMain:
+      case OpKind::End:
         if (!chargeBudget()) return RunStatus::BudgetExceeded;
         pc = control(in, pc);
         if (pc == kStop) return RunStatus::Ok;

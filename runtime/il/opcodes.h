@@ -24,11 +24,27 @@ enum class Opcode : uint8_t {
   SampleResource,
 };
 
+// What an instruction does, which is also how the engines dispatch it: ALU
+// and sample instructions compute a destination; every other kind is a
+// piece of structured control flow, which changes the execution mask or the
+// program counter.
 enum class OpKind : uint8_t {
   Alu,      // computes dst from sources lane by lane
-  Control,  // changes the execution mask or the program counter
   Sample,   // reads a bound resource
+  If,       // if_logicalnz, if_logicalz
+  Else,
+  EndIf,
+  Loop,     // whileloop
+  Break,    // break_logicalz, break_logicalnz
+  EndLoop,
+  Call,
+  Func,
+  Ret,
+  EndMain,
+  End,
 };
+
+constexpr bool isControl(OpKind kind) { return kind != OpKind::Alu && kind != OpKind::Sample; }
 
 // How the source operands are read. It decides what the negate modifier
 // means: two's-complement negation for Int, a sign-bit flip for Float.
@@ -78,19 +94,19 @@ inline constexpr std::array kOpcodeTable = {
     OpcodeInfo{Opcode::Ilt, "ilt", 1, 2, OpKind::Alu, SourceType::Int, Extra::None},
     OpcodeInfo{Opcode::CmovLogical, "cmov_logical", 1, 3, OpKind::Alu, SourceType::Int, Extra::None},
     // Conditions are tested for != 0, which integer negation preserves.
-    OpcodeInfo{Opcode::IfLogicalNz, "if_logicalnz", 0, 1, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::IfLogicalZ, "if_logicalz", 0, 1, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::Else, "else", 0, 0, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::EndIf, "endif", 0, 0, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::WhileLoop, "whileloop", 0, 0, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::BreakLogicalZ, "break_logicalz", 0, 1, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::BreakLogicalNz, "break_logicalnz", 0, 1, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::EndLoop, "endloop", 0, 0, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::Call, "call", 0, 0, OpKind::Control, SourceType::Int, Extra::FunctionId},
-    OpcodeInfo{Opcode::Func, "func", 0, 0, OpKind::Control, SourceType::Int, Extra::FunctionId},
-    OpcodeInfo{Opcode::Ret, "ret", 0, 0, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::EndMain, "endmain", 0, 0, OpKind::Control, SourceType::Int, Extra::None},
-    OpcodeInfo{Opcode::End, "end", 0, 0, OpKind::Control, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::IfLogicalNz, "if_logicalnz", 0, 1, OpKind::If, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::IfLogicalZ, "if_logicalz", 0, 1, OpKind::If, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::Else, "else", 0, 0, OpKind::Else, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::EndIf, "endif", 0, 0, OpKind::EndIf, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::WhileLoop, "whileloop", 0, 0, OpKind::Loop, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::BreakLogicalZ, "break_logicalz", 0, 1, OpKind::Break, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::BreakLogicalNz, "break_logicalnz", 0, 1, OpKind::Break, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::EndLoop, "endloop", 0, 0, OpKind::EndLoop, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::Call, "call", 0, 0, OpKind::Call, SourceType::Int, Extra::FunctionId},
+    OpcodeInfo{Opcode::Func, "func", 0, 0, OpKind::Func, SourceType::Int, Extra::FunctionId},
+    OpcodeInfo{Opcode::Ret, "ret", 0, 0, OpKind::Ret, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::EndMain, "endmain", 0, 0, OpKind::EndMain, SourceType::Int, Extra::None},
+    OpcodeInfo{Opcode::End, "end", 0, 0, OpKind::End, SourceType::Int, Extra::None},
     // Texel coordinates are floats.
     OpcodeInfo{Opcode::SampleResource, "sample_resource", 1, 1, OpKind::Sample, SourceType::Float,
                Extra::ResourceSampler},

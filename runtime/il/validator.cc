@@ -21,7 +21,18 @@ uint8_t componentsUsed(const Instruction& in) {
   switch (opcodeInfo(in.op).kind) {
     case OpKind::Alu: return in.dst.mask;
     case OpKind::Sample: return 0x3;  // u and v
-    case OpKind::Control: return 0x1;  // the condition
+    // The condition of if_* and break_*; the others have no source.
+    case OpKind::If:
+    case OpKind::Else:
+    case OpKind::EndIf:
+    case OpKind::Loop:
+    case OpKind::Break:
+    case OpKind::EndLoop:
+    case OpKind::Call:
+    case OpKind::Func:
+    case OpKind::Ret:
+    case OpKind::EndMain:
+    case OpKind::End: return 0x1;
   }
   return 0;
 }
@@ -162,26 +173,35 @@ class Validator {
 
   Result<> checkLayout(uint32_t i) {
     Instruction& in = program_.code[i];
-    switch (in.op) {
-      case Opcode::EndMain:
+    switch (opcodeInfo(in.op).kind) {
+      case OpKind::EndMain:
         if (section_ != Section::Main) return fail(i, -1, "'endmain' after the main part has ended");
         if (auto status = closedBlocksBefore(i); !status) return status;
         section_ = Section::BetweenFunctions;
         return {};
-      case Opcode::Func: return openFunction(i);
-      case Opcode::Ret:
+      case OpKind::Func: return openFunction(i);
+      case OpKind::Ret:
         if (section_ != Section::Function) return fail(i, -1, "'ret' outside a function");
         if (auto status = closedBlocksBefore(i); !status) return status;
         section_ = Section::BetweenFunctions;
         return {};
-      case Opcode::End:
+      case OpKind::End:
         if (section_ == Section::Main) return fail(i, -1, "missing 'endmain' before 'end'");
         if (section_ == Section::Function) {
           return fail(i, -1, "missing 'ret' of function " + std::to_string(program_.functions.back().id) +
                                  " before 'end'");
         }
         return {};
-      default: break;
+      // The rest belongs inside the main part or a function.
+      case OpKind::Alu:
+      case OpKind::Sample:
+      case OpKind::If:
+      case OpKind::Else:
+      case OpKind::EndIf:
+      case OpKind::Loop:
+      case OpKind::Break:
+      case OpKind::EndLoop:
+      case OpKind::Call: break;
     }
     if (section_ == Section::BetweenFunctions) {
       return fail(i, -1, name(in.op) + " outside the main part and outside any function");
@@ -211,17 +231,16 @@ class Validator {
   Result<> checkBlocks(uint32_t i) {
     Instruction& in = program_.code[i];
     Region& region = regions_.back();
-    switch (in.op) {
-      case Opcode::IfLogicalNz:
-      case Opcode::IfLogicalZ:
-      case Opcode::WhileLoop:
+    switch (opcodeInfo(in.op).kind) {
+      case OpKind::If:
+      case OpKind::Loop:
         if (blocks_.size() == kMaxBlockDepth) {
           return fail(i, -1, "blocks nested deeper than " + std::to_string(kMaxBlockDepth) + " levels");
         }
         blocks_.push_back(OpenBlock{i, breaks_.size(), kNoTarget});
         region.maxBlocks = std::max(region.maxBlocks, static_cast<uint32_t>(blocks_.size()));
         return {};
-      case Opcode::Else: {
+      case OpKind::Else: {
         if (blocks_.empty() || !isIf(blocks_.back())) return fail(i, -1, "'else' without an open 'if'");
         OpenBlock& block = blocks_.back();
         if (block.elseIndex != kNoTarget) {
@@ -231,14 +250,14 @@ class Validator {
         program_.code[block.index].target = i;
         return {};
       }
-      case Opcode::EndIf: {
+      case OpKind::EndIf: {
         if (auto status = expectOpen(i, true); !status) return status;
         const OpenBlock block = blocks_.back();
         blocks_.pop_back();
         program_.code[block.elseIndex != kNoTarget ? block.elseIndex : block.index].target = i;
         return {};
       }
-      case Opcode::EndLoop: {
+      case OpKind::EndLoop: {
         if (auto status = expectOpen(i, false); !status) return status;
         const OpenBlock block = blocks_.back();
         blocks_.pop_back();
@@ -248,18 +267,24 @@ class Validator {
         breaks_.resize(block.firstBreak);
         return {};
       }
-      case Opcode::BreakLogicalZ:
-      case Opcode::BreakLogicalNz: {
+      case OpKind::Break: {
         const bool inLoop = std::any_of(blocks_.begin(), blocks_.end(), [&](const OpenBlock& b) { return !isIf(b); });
         if (!inLoop) return fail(i, -1, name(in.op) + " outside a 'whileloop'");
         breaks_.push_back(i);
         return {};
       }
-      case Opcode::Call:
+      case OpKind::Call:
         region.calls.push_back(Region::CallSite{i, static_cast<uint32_t>(blocks_.size())});
         return {};
-      default: return {};
+      // Nothing to match: checkLayout() has placed the ends of regions.
+      case OpKind::Alu:
+      case OpKind::Sample:
+      case OpKind::Func:
+      case OpKind::Ret:
+      case OpKind::EndMain:
+      case OpKind::End: return {};
     }
+    return {};
   }
 
   bool isIf(const OpenBlock& block) const { return program_.code[block.index].op != Opcode::WhileLoop; }

@@ -14,6 +14,7 @@
 #include "runtime/il/batch.h"
 #include "runtime/il/jit/compiled_program.h"
 #include "runtime/il/opencl/translator.h"
+#include "tests/il/positions_frame.h"
 
 namespace brook::il::iltest {
 
@@ -120,7 +121,7 @@ class OpenClProgram final : public PreparedProgram {
   const brook::opencl::Device& device_;
   Program program_;
   opencl::KernelForm form_;
-  mutable brook::opencl::Translations translations_{opencl::KernelInputs::Positions};
+  mutable brook::opencl::Translations translations_{positionsFrame()};
 };
 
 class OpenClEngine final : public Engine {
@@ -131,7 +132,7 @@ class OpenClEngine final : public Engine {
   }
   Result<std::unique_ptr<PreparedProgram>> prepare(const Program& program) const override {
     const Result<std::string> translation =
-        opencl::translate(program, opencl::hostDefaultNaN(), form_, opencl::KernelInputs::Positions);
+        opencl::translate(program, opencl::hostDefaultNaN(), form_, positionsFrame());
     if (!translation.ok()) return translation.error();
     // Built here, so that a program the device cannot build is reported
     // before any run; the runs find it built.

@@ -12,6 +12,7 @@
 #include "runtime/cal/opencl/device_runner.h"
 #include "runtime/cal/opencl/program_cache.h"
 #include "runtime/il/jit/compiled_program.h"
+#include "runtime/il/opencl/kernel_frame.h"
 #include "runtime/il/opencl/translator.h"
 #include "tests/il/engine_test_material.h"
 
@@ -70,7 +71,7 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   layout.rows = layout.bufferRows = kHeight;
   const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
       *found.device, *built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
-      kDefaultInstructionBudget, found.device->form);
+      kDefaultInstructionBudget, found.device->form, il::opencl::domainFrame(), {});
   EXPECT_EQ(result.error, "");
   EXPECT_FALSE(result.budgetExceeded);
   return words;

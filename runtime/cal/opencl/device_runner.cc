@@ -93,7 +93,7 @@ class Run {
 DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
                             const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
                             std::span<uint32_t> output, uint64_t budgetPerElement, il::opencl::KernelForm form,
-                            std::span<const uint32_t> positions) {
+                            const il::opencl::KernelFrame& frame, std::span<const uint32_t> frameInput) {
   const ClApi& api = *device.api;
   Run run(device);
   DeviceRunResult result;
@@ -131,10 +131,10 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
     const size_t bytes = reachableTexels(r) * sizeof(uint32_t);
     resources.push_back(run.buffer(CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, r.data, "a resource"));
   }
-  BufferHandle positionBuffer;
-  if (!positions.empty()) {
-    positionBuffer = run.buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, positions.size_bytes(), positions.data(),
-                                "the positions");
+  BufferHandle frameBuffer;
+  if (!frameInput.empty()) {
+    frameBuffer = run.buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, frameInput.size_bytes(), frameInput.data(),
+                             "the frame's input");
   }
   if (!run.error().empty()) return failed();
 
@@ -144,7 +144,7 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
   };
   bool ok = setBuffer(0, out) && setBuffer(1, params) && setBuffer(2, flag);
   for (size_t k = 0; ok && k < resources.size(); ++k) ok = setBuffer(static_cast<cl_uint>(3 + k), resources[k]);
-  if (ok && positionBuffer) ok = setBuffer(static_cast<cl_uint>(3 + resources.size()), positionBuffer);
+  if (ok && frameBuffer) ok = setBuffer(static_cast<cl_uint>(3 + resources.size()), frameBuffer);
   if (!ok) return failed();
 
   size_t largestGroup = 0;
@@ -158,9 +158,7 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
   const size_t group = std::max<size_t>(1, std::min(lanes ? kLaneGroupWidth : kElementGroupWidth, largestGroup));
   const size_t local[2] = {group, 1};
   const auto groups = [](size_t n, size_t size) { return (n + size - 1) / size; };
-  // Lane groups run kLanes rows of a column (kernel positions: kLanes elements).
-  const size_t columns = lanes && !positions.empty() ? groups(domain.width, il::opencl::kLanes) : domain.width;
-  const size_t rows = lanes && positions.empty() ? groups(domain.height, il::opencl::kLanes) : domain.height;
+  const auto [columns, rows] = frame.workItems(domain.width, domain.height, form);
   const size_t global[2] = {groups(columns, group) * group, rows};
   if (!run.check("clEnqueueNDRangeKernel",
                  api.clEnqueueNDRangeKernel(queue.get(), kernel.get(), 2, nullptr, global, local, 0, nullptr,

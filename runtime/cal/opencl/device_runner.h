@@ -12,6 +12,7 @@
 #include "runtime/cal/opencl/device.h"
 #include "runtime/cal/opencl/program_cache.h"
 #include "runtime/il/bindings.h"
+#include "runtime/il/opencl/kernel_frame.h"
 #include "runtime/il/program.h"
 #include "runtime/run_plan.h"
 
@@ -26,12 +27,13 @@ struct DeviceRunResult {
 // `built` is `program` translated in `form` and built for `device`; `bindings` passed
 // checkBindings() for it. `output` holds the output stream, outputLayout.rows
 // rows of outputLayout.columns words; `domain` lies inside it. v0 of each
-// element is its buffer position in `outputLayout` plus 0.5. A program
-// translated with KernelInputs::Positions takes its v0 from `positions`
-// instead and stores all of o0 into `output` (translator.h).
+// element is its buffer position in `outputLayout` plus 0.5, in the run's
+// domain frame; a program translated in another frame runs the work-items
+// that frame asks for, with `frameInput` as its extra parameter
+// (kernel_frame.h).
 DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
                             const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
                             std::span<uint32_t> output, uint64_t budgetPerElement, il::opencl::KernelForm form,
-                            std::span<const uint32_t> positions = {});
+                            const il::opencl::KernelFrame& frame, std::span<const uint32_t> frameInput);
 
 }  // namespace brook::opencl

@@ -8,7 +8,7 @@ namespace brook::opencl {
 const il::Result<std::string>& Translations::source(const il::Program& program, il::opencl::KernelForm form) {
   const auto k = static_cast<size_t>(form);
   std::call_once(once_[k], [&] {
-    sources_[k].emplace(il::opencl::translate(program, il::opencl::hostDefaultNaN(), form, inputs_));
+    sources_[k].emplace(il::opencl::translate(program, il::opencl::hostDefaultNaN(), form, frame_));
   });
   return *sources_[k];
 }
@@ -17,20 +17,20 @@ il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelFor
                                      const il::Program& program, const il::Bindings& bindings,
                                      const BufferLayout& outputLayout, const RunDomain& domain,
                                      std::span<uint32_t> output, uint64_t budgetPerElement,
-                                     std::span<const uint32_t> positions) {
+                                     std::span<const uint32_t> frameInput) {
   const il::Result<std::string>& source = translations.source(program, form);
   if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
   // Held until the run is over: the cache may give the program up meanwhile.
   const std::shared_ptr<const BuiltProgram> built = builtProgram(device, source.value());
   if (!built->program) return il::errorOf("its OpenCL C does not build: " + built->error);
   const DeviceRunResult result = runOnDevice(device, *built, program, bindings, outputLayout, domain, output,
-                                             budgetPerElement, form, positions);
+                                             budgetPerElement, form, translations.frame(), frameInput);
   if (!result.error.empty()) return il::errorOf(result.error);
   if (result.budgetUnsure) {
     // Rare: only programs that come near the budget. The second run
     // rewrites every element of the domain.
     return runProgram(device, il::opencl::KernelForm::LaneGroupCountingLanes, translations, program, bindings,
-                      outputLayout, domain, output, budgetPerElement, positions);
+                      outputLayout, domain, output, budgetPerElement, frameInput);
   }
   return result.budgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
 }

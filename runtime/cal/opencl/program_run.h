@@ -16,6 +16,7 @@
 #include "runtime/cal/opencl/device.h"
 #include "runtime/il/bindings.h"
 #include "runtime/il/executor.h"
+#include "runtime/il/opencl/kernel_frame.h"
 #include "runtime/il/opencl/translator.h"
 #include "runtime/il/program.h"
 #include "runtime/il/result.h"
@@ -26,24 +27,25 @@ namespace brook::opencl {
 // use, from any thread.
 class Translations {
  public:
-  explicit Translations(il::opencl::KernelInputs inputs = il::opencl::KernelInputs::Grid) : inputs_(inputs) {}
+  explicit Translations(const il::opencl::KernelFrame& frame = il::opencl::domainFrame()) : frame_(frame) {}
   const il::Result<std::string>& source(const il::Program& program, il::opencl::KernelForm form);
+  const il::opencl::KernelFrame& frame() const { return frame_; }
 
  private:
   static constexpr size_t kForms = 3;
-  const il::opencl::KernelInputs inputs_;
+  const il::opencl::KernelFrame& frame_;
   std::array<std::once_flag, kForms> once_;
   std::array<std::optional<il::Result<std::string>>, kForms> sources_;
 };
 
 // Runs `program` (whose bindings passed checkBindings()) as runOnDevice()
-// does. The result is how the run ended, or why it could not run: the
+// does, in the frame of `translations`, which reads `frameInput`. The result is how the run ended, or why it could not run: the
 // program cannot be translated, its OpenCL C does not build, or an OpenCL
 // call failed.
 il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelForm form, Translations& translations,
                                      const il::Program& program, const il::Bindings& bindings,
                                      const BufferLayout& outputLayout, const RunDomain& domain,
                                      std::span<uint32_t> output, uint64_t budgetPerElement,
-                                     std::span<const uint32_t> positions = {});
+                                     std::span<const uint32_t> frameInput = {});
 
 }  // namespace brook::opencl

@@ -7,10 +7,8 @@
 // all of them read and write registers through registers.h.
 #include "runtime/il/jit/codegen.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,22 +24,11 @@
 #include "runtime/il/jit/kernel_signature.h"
 #include "runtime/il/jit/registers.h"
 #include "runtime/il/jit/sampling.h"
+#include "runtime/il/structure.h"
 
 namespace brook::il::jit {
 
 namespace {
-
-uint32_t expandedSize(const Program& program, uint32_t start, std::map<uint32_t, uint32_t>& memo) {
-  if (const auto it = memo.find(start); it != memo.end()) return it->second;
-  const uint32_t end = regionEnd(program, start);
-  uint64_t size = end - start + 1;
-  for (uint32_t pc = start; pc < end && size <= kMaxInlinedInstructions; ++pc) {
-    if (program.code[pc].op == Opcode::Call) size += expandedSize(program, program.code[pc].target + 1, memo);
-  }
-  const auto result = static_cast<uint32_t>(std::min<uint64_t>(size, kMaxInlinedInstructions + 1));
-  memo[start] = result;
-  return result;
-}
 
 // The IR type of a KernelFunction parameter: 32-bit words and pointers to
 // them as such; other pointees (Resource) are addressed by byte offsets.
@@ -83,17 +70,11 @@ void addParameterAttributes(llvm::Function& function, std::index_sequence<P...>)
 
 }  // namespace
 
-uint32_t inlinedSize(const Program& program) {
-  std::map<uint32_t, uint32_t> memo;
-  return expandedSize(program, 0, memo);
-}
-
 Result<> generateKernel(const Program& program, uint32_t lanes, uint32_t defaultNaN, bool smallResources,
                         const std::string& name, llvm::Module& module) {
   if (program.code.empty()) return errorOf("the program is empty");
-  if (inlinedSize(program) > kMaxInlinedInstructions) {
-    return errorOf("calls expand the program beyond " + std::to_string(kMaxInlinedInstructions) + " instructions");
-  }
+  const Result<StructuredProgram> structured = structure(program, kMaxInlinedInstructions);
+  if (!structured.ok()) return structured.error();
   constexpr auto kParameters = std::make_index_sequence<kKernelParameterCount>();
   llvm::Function* function = llvm::Function::Create(kernelType(module.getContext(), kParameters),
                                                     llvm::Function::ExternalLinkage, name, module);
@@ -104,7 +85,7 @@ Result<> generateKernel(const Program& program, uint32_t lanes, uint32_t default
   Registers registers(kernel, program);
   Arithmetic arithmetic(kernel, registers, defaultNaN);
   Sampling sampling(kernel, registers, smallResources);
-  ControlFlow(kernel, program, registers, arithmetic, sampling).emitRegion(0);
+  ControlFlow(kernel, program, registers, arithmetic, sampling).emitProgram(structured.value());
   kernel.closeEntry();
   return {};
 }

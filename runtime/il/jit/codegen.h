@@ -23,9 +23,4 @@ namespace brook::il::jit {
 Result<> generateKernel(const Program& program, uint32_t lanes, uint32_t defaultNaN, bool smallResources,
                         const std::string& name, llvm::Module& module);
 
-// Instructions of the main part once every call is replaced by its callee's
-// body, as the generated code holds them; saturates at
-// kMaxInlinedInstructions + 1.
-uint32_t inlinedSize(const Program& program);
-
 }  // namespace brook::il::jit

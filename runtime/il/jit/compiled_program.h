@@ -15,6 +15,7 @@
 
 #include "runtime/il/batch.h"
 #include "runtime/il/bindings.h"
+#include "runtime/il/budget.h"
 #include "runtime/il/executor.h"
 #include "runtime/il/jit/kernel_signature.h"
 #include "runtime/il/program.h"
@@ -34,7 +35,7 @@ inline constexpr uint32_t kMaxInlinedInstructions = 16384;
 
 // Generated code counts instructions per element in 32 bits. A larger budget
 // is served by the executor, so the result is the same for every budget.
-inline constexpr uint64_t kMaxNativeBudget = UINT32_MAX - 2 * uint64_t{kMaxInlinedInstructions};
+inline constexpr uint64_t kMaxNativeBudget = largestBudgetCountedIn32Bits(kMaxInlinedInstructions);
 
 // Resources whose sides are at most kSmallResourceExtent and whose elements
 // are all numbered below 2^31 take a faster path through generated code.

@@ -14,11 +14,6 @@ Block* innermostLoop(std::vector<Block>& blocks) {
 
 }  // namespace
 
-uint32_t regionEnd(const Program& program, uint32_t pc) {
-  while (program.code[pc].op != Opcode::EndMain && program.code[pc].op != Opcode::Ret) ++pc;
-  return pc;
-}
-
 ControlFlow::ControlFlow(KernelContext& kernel, const Program& program, Registers& registers, Arithmetic& arithmetic,
                          Sampling& sampling)
     : k_(kernel),
@@ -33,37 +28,44 @@ ControlFlow::ControlFlow(KernelContext& kernel, const Program& program, Register
   llvm::IRBuilder<>(exceeded_).CreateRet(llvm::ConstantInt::get(k_.i32, 1));
 }
 
-void ControlFlow::emitRegion(uint32_t pc) {
+void ControlFlow::emitProgram(const StructuredProgram& structured) {
   std::vector<Block> blocks;
-  for (;; ++pc) {
-    const Instruction& in = program_.code[pc];
-    ++pending_;
-    switch (in.op) {
-      case Opcode::Mov: case Opcode::Add: case Opcode::Mul: case Opcode::Itof: case Opcode::Ftoi:
-      case Opcode::Iadd: case Opcode::Imul: case Opcode::Inegate: case Opcode::Imax: case Opcode::Imin:
-      case Opcode::Umax: case Opcode::Umin: case Opcode::Udiv: case Opcode::Ixor: case Opcode::And:
-      case Opcode::Ior: case Opcode::Ishl: case Opcode::Ishr: case Opcode::Ushr: case Opcode::Ieq:
-      case Opcode::Ine: case Opcode::Ige: case Opcode::Ilt: case Opcode::CmovLogical: arithmetic_.emit(in); break;
-      case Opcode::SampleResource: sampling_.emit(in); break;
-      case Opcode::IfLogicalNz:
-      case Opcode::IfLogicalZ: openIf(in, pc, blocks); break;
-      case Opcode::Else: openElse(pc, blocks); break;
-      case Opcode::EndIf: closeIf(pc, blocks); break;
-      case Opcode::WhileLoop: openLoop(in, pc, blocks); break;
-      case Opcode::BreakLogicalZ:
-      case Opcode::BreakLogicalNz: breakLoop(in, blocks); break;
-      case Opcode::EndLoop: closeLoop(blocks); break;
-      case Opcode::Call: emitRegion(in.target + 1); break;
-      case Opcode::Ret: return;
-      case Opcode::EndMain: endMain(); return;
-      case Opcode::Func:
-      case Opcode::End: return;  // never reached: regions end at endmain or ret
+  emit(structured.main, blocks);
+  endMain(structured.chargeAtEndMain);
+}
+
+void ControlFlow::emit(const Nodes& nodes, std::vector<Block>& blocks) {
+  for (const Node& node : nodes) {
+    const Instruction& in = program_.code[node.pc];
+    switch (node.kind) {
+      case NodeKind::Alu: arithmetic_.emit(in); break;
+      case NodeKind::Sample: sampling_.emit(in); break;
+      case NodeKind::If: emitIf(node, blocks); break;
+      case NodeKind::Loop: emitLoop(node, blocks); break;
+      case NodeKind::Break: breakLoop(node, blocks); break;
+      case NodeKind::Call: {
+        // A function's blocks are its own: its breaks leave its own loops.
+        std::vector<Block> calleeBlocks;
+        emit(node.block->body, calleeBlocks);
+        break;
+      }
     }
   }
 }
 
-void ControlFlow::openIf(const Instruction& in, uint32_t pc, std::vector<Block>& blocks) {
-  charge();
+void ControlFlow::emitIf(const Node& node, std::vector<Block>& blocks) {
+  openIf(node, blocks);
+  emit(node.block->body, blocks);
+  if (node.block->elsePc != kNoTarget) {
+    openElse(node, blocks);
+    emit(node.block->otherwise, blocks);
+  }
+  closeIf(node, blocks);
+}
+
+void ControlFlow::openIf(const Node& node, std::vector<Block>& blocks) {
+  const Instruction& in = program_.code[node.pc];
+  charge(node.charge);
   llvm::Value* condition = nonZeroLanes(in.src[0]);
   if (in.op == Opcode::IfLogicalZ) condition = k_.builder.CreateNot(condition);
   llvm::Value* current = k_.mask();
@@ -72,14 +74,13 @@ void ControlFlow::openIf(const Instruction& in, uint32_t pc, std::vector<Block>&
   const bool allTaken = KernelContext::isAllOnes(condition);
   if (allTaken) taken = current;
   Block block;
-  block.opener = pc;
   block.known = registers_.known();
   block.parent = k_.slot(k_.vmask, "if_parent");
   block.lanes = k_.slot(k_.vmask, "if_taken");
   k_.builder.CreateStore(current, block.parent);
   k_.builder.CreateStore(taken, block.lanes);
   block.join = k_.newBlock("endif");
-  if (program_.code[in.target].op == Opcode::Else) block.elseBlock = k_.newBlock("else");
+  if (node.block->elsePc != kNoTarget) block.elseBlock = k_.newBlock("else");
   block.skip = block.elseBlock != nullptr ? block.elseBlock : block.join;
   if (!allTaken) {
     k_.setMask(taken);
@@ -88,26 +89,26 @@ void ControlFlow::openIf(const Instruction& in, uint32_t pc, std::vector<Block>&
   blocks.push_back(block);
 }
 
-void ControlFlow::openElse(uint32_t pc, std::vector<Block>& blocks) {
-  charge();
+void ControlFlow::openElse(const Node& node, std::vector<Block>& blocks) {
+  charge(node.block->chargeAtElse);
   Block& block = blocks.back();
   k_.builder.CreateBr(block.elseBlock);
   k_.builder.SetInsertPoint(block.elseBlock);
   llvm::Value* other =
       k_.andNot(k_.builder.CreateLoad(k_.vmask, block.parent), k_.builder.CreateLoad(k_.vmask, block.lanes));
   k_.setMask(other);
-  registers_.setKnown(Registers::without(block.known, writes(block.opener + 1, pc)));
+  registers_.setKnown(Registers::without(block.known, node.block->bodyWrites));
   block.skip = block.join;
   continueIfAny(other, block.join);
 }
 
-void ControlFlow::closeIf(uint32_t pc, std::vector<Block>& blocks) {
-  charge();
+void ControlFlow::closeIf(const Node& node, std::vector<Block>& blocks) {
+  charge(node.block->chargeAtEnd);
   const Block block = blocks.back();
   blocks.pop_back();
   k_.builder.CreateBr(block.join);
   k_.builder.SetInsertPoint(block.join);
-  registers_.setKnown(Registers::without(block.known, writes(block.opener + 1, pc)));
+  registers_.setKnown(Registers::without(block.known, node.block->bodyWrites | node.block->otherwiseWrites));
   llvm::Value* back = k_.builder.CreateLoad(k_.vmask, block.parent);
   // Back to the parent's lanes, less those that have left the loop. Without
   // an enclosing loop nothing has left, and the parent's mask is not empty.
@@ -120,13 +121,12 @@ void ControlFlow::closeIf(uint32_t pc, std::vector<Block>& blocks) {
   }
 }
 
-void ControlFlow::openLoop(const Instruction& in, uint32_t pc, std::vector<Block>& blocks) {
-  charge();
+void ControlFlow::emitLoop(const Node& node, std::vector<Block>& blocks) {
+  charge(node.charge);
   Block block;
   block.loop = true;
-  block.opener = pc;
   // Only what no iteration changes is known inside and after the loop.
-  block.known = Registers::without(registers_.known(), writes(pc + 1, in.target));
+  block.known = Registers::without(registers_.known(), node.block->bodyWrites);
   registers_.setKnown(block.known);
   block.parent = k_.slot(k_.vmask, "loop_parent");
   block.lanes = k_.slot(k_.vmask, "loop_broken");
@@ -138,25 +138,9 @@ void ControlFlow::openLoop(const Instruction& in, uint32_t pc, std::vector<Block
   k_.builder.CreateBr(block.header);
   k_.builder.SetInsertPoint(block.header);
   blocks.push_back(block);
-}
+  emit(node.block->body, blocks);
 
-void ControlFlow::breakLoop(const Instruction& in, std::vector<Block>& blocks) {
-  charge();
-  llvm::Value* condition = nonZeroLanes(in.src[0]);
-  if (in.op == Opcode::BreakLogicalZ) condition = k_.builder.CreateNot(condition);
-  if (llvm::isa<llvm::Constant>(condition) && llvm::cast<llvm::Constant>(condition)->isNullValue()) return;
-  llvm::Value* current = k_.mask();
-  llvm::Value* leaving = k_.builder.CreateAnd(condition, current);
-  Block* loop = innermostLoop(blocks);
-  k_.builder.CreateStore(k_.builder.CreateOr(k_.builder.CreateLoad(k_.vmask, loop->lanes), leaving), loop->lanes);
-  llvm::Value* staying = k_.andNot(current, leaving);
-  k_.setMask(staying);
-  continueIfAny(staying, blocks.back().skip);
-}
-
-void ControlFlow::closeLoop(std::vector<Block>& blocks) {
-  charge();
-  const Block block = blocks.back();
+  charge(node.block->chargeAtEnd);
   blocks.pop_back();
   k_.builder.CreateBr(block.join);
   k_.builder.SetInsertPoint(block.join);
@@ -174,8 +158,23 @@ void ControlFlow::closeLoop(std::vector<Block>& blocks) {
   registers_.setKnown(block.known);
 }
 
-void ControlFlow::endMain() {
-  charge();
+void ControlFlow::breakLoop(const Node& node, std::vector<Block>& blocks) {
+  const Instruction& in = program_.code[node.pc];
+  charge(node.charge);
+  llvm::Value* condition = nonZeroLanes(in.src[0]);
+  if (in.op == Opcode::BreakLogicalZ) condition = k_.builder.CreateNot(condition);
+  if (llvm::isa<llvm::Constant>(condition) && llvm::cast<llvm::Constant>(condition)->isNullValue()) return;
+  llvm::Value* current = k_.mask();
+  llvm::Value* leaving = k_.builder.CreateAnd(condition, current);
+  Block* loop = innermostLoop(blocks);
+  k_.builder.CreateStore(k_.builder.CreateOr(k_.builder.CreateLoad(k_.vmask, loop->lanes), leaving), loop->lanes);
+  llvm::Value* staying = k_.andNot(current, leaving);
+  k_.setMask(staying);
+  continueIfAny(staying, blocks.back().skip);
+}
+
+void ControlFlow::endMain(uint32_t instructions) {
+  charge(instructions);
   checkBudget();
   registers_.storeOutputs();
   k_.builder.CreateRet(k_.builder.getInt32(0));
@@ -191,29 +190,10 @@ void ControlFlow::continueIfAny(llvm::Value* lanes, llvm::BasicBlock* otherwise)
   k_.builder.SetInsertPoint(next);
 }
 
-TempSet ControlFlow::writes(uint32_t from, uint32_t to) {
-  TempSet written;
-  for (uint32_t pc = from; pc < to; ++pc) {
-    const Instruction& in = program_.code[pc];
-    if (opcodeInfo(in.op).dstCount == 1 && in.dst.file == RegFile::Temp) {
-      for (uint32_t c = 0; c < 4; ++c) {
-        if ((in.dst.mask >> c) & 1u) written.set(4 * uint32_t{in.dst.index} + c);
-      }
-    }
-    if (in.op == Opcode::Call) {
-      const uint32_t start = in.target + 1;
-      if (!functionWrites_.contains(start)) functionWrites_[start] = writes(start, regionEnd(program_, start));
-      written |= functionWrites_[start];
-    }
-  }
-  return written;
-}
-
-void ControlFlow::charge() {
-  if (pending_ == 0) return;
-  llvm::Value* added = k_.builder.CreateSelect(k_.mask(), k_.splat(pending_), k_.splat(0));
+void ControlFlow::charge(uint32_t instructions) {
+  if (instructions == 0) return;
+  llvm::Value* added = k_.builder.CreateSelect(k_.mask(), k_.splat(instructions), k_.splat(0));
   k_.builder.CreateStore(k_.builder.CreateAdd(k_.builder.CreateLoad(k_.vi32, counts_), added), counts_);
-  pending_ = 0;
 }
 
 void ControlFlow::checkBudget() {

@@ -3,28 +3,24 @@
 namespace brook::il::opencl {
 namespace {
 
-std::string slot(uint32_t index) { return "P[" + std::to_string(index) + "]"; }
+std::string slot(uint32_t index) { return parameterSlot(index); }
 
-std::string signature(const Program& program, KernelInputs inputs) {
+std::string signature(const Program& program, const KernelFrame& frame) {
   std::string text = "__kernel void ";
   text += kKernelName;
   text += "(__global uint* restrict out, __global const uint* restrict P, volatile __global uint* status";
   for (size_t k = 0; k < program.resources.size(); ++k) {
     text += ",\n    __global const uint* restrict res" + std::to_string(k);
   }
-  if (inputs == KernelInputs::Positions) text += ",\n    __global const uint* restrict positions";
+  const std::string extra = frame.extraParameters();
+  if (!extra.empty()) text += ",\n    " + extra;
   return text + ") {\n";
 }
 
 // Which element the work-item runs, and its v0.
-std::string elementPlace(KernelInputs inputs) {
+std::string elementPlace() {
   std::string text = "  if (get_global_id(0) >= " + slot(DomainWidth) + " || get_global_id(1) >= " +
                      slot(DomainHeight) + ") return;\n";
-  if (inputs == KernelInputs::Positions) {
-    text += "  const uint k = (uint)get_global_id(0), count = " + slot(DomainWidth) + ";\n";
-    text += "  const uint v0x = positions[k], v0y = positions[count + k];\n";
-    return text;
-  }
   text += "  const uint x = " + slot(DomainX) + " + (uint)get_global_id(0);\n";
   text += "  const uint y = " + slot(DomainY) + " + (uint)get_global_id(1);\n";
   text += "  const uint columns = " + slot(OutputColumns) + ";\n";
@@ -40,20 +36,8 @@ std::string elementPlace(KernelInputs inputs) {
 }
 
 // Which lanes of the group hold elements (m0), and their v0.
-std::string lanePlace(KernelInputs inputs) {
+std::string lanePlace() {
   std::string text = "  const V lane = vload16(0, il_lane_numbers);\n";
-  if (inputs == KernelInputs::Positions) {
-    text += "  const uint count = " + slot(DomainWidth) + ", first = (uint)get_global_id(0) * IL_LANES;\n";
-    text += "  if (first >= count) return;\n";
-    text += "  const V k = (V)first + lane;\n";
-    text += "  const M m0 = k < count;\n";
-    text += "  V v0x = 0u, v0y = 0u;\n";
-    text += "  for (uint l = 0; l < IL_LANES && first + l < count; ++l) {\n";
-    text += "    v0x[l] = positions[first + l];\n";
-    text += "    v0y[l] = positions[count + first + l];\n";
-    text += "  }\n";
-    return text;
-  }
   text += "  if (get_global_id(0) >= " + slot(DomainWidth) + " || get_global_id(1) * IL_LANES >= " +
           slot(DomainHeight) + ") return;\n";
   text += "  const uint x = " + slot(DomainX) + " + (uint)get_global_id(0);\n";
@@ -77,13 +61,35 @@ std::string lanePlace(KernelInputs inputs) {
   return text;
 }
 
+// Elements of the run's domain: work-item (i, j) runs element (i, j), or
+// the kLanes elements of column i from row kLanes j.
+class DomainFrame final : public KernelFrame {
+ public:
+  std::string extraParameters() const override { return {}; }
+  std::string place(KernelForm form) const override { return runsLaneGroups(form) ? lanePlace() : elementPlace(); }
+  std::string closing(KernelForm form) const override {
+    if (form == KernelForm::Element) return "  out[(ulong)y * columns + x] = o0x;\n}\n";
+    // Lane by lane from private copies: a vector indexed by a variable would
+    // be spilled again at every lane.
+    std::string text = "  uint words[IL_LANES];\n";
+    text += "  vstore16(o0x, 0, words);\n";
+    text += "  const uint rows = min((uint)IL_LANES, " + slot(DomainHeight) + " - firstRow);\n";
+    text += "  for (uint l = 0; l < rows; ++l) out[(ulong)(" + slot(DomainY) + " + firstRow + l) * columns + x] = words[l];\n";
+    text += "}\n";
+    return text;
+  }
+  std::array<size_t, 2> workItems(size_t width, size_t height, KernelForm form) const override {
+    return {width, runsLaneGroups(form) ? (height + kLanes - 1) / kLanes : height};
+  }
+};
+
 }  // namespace
 
-std::string kernelOpening(const Program& program, KernelForm form, KernelInputs inputs) {
+std::string kernelOpening(const Program& program, KernelForm form, const KernelFrame& frame) {
   const bool lanes = runsLaneGroups(form);
   const char* word = lanes ? "V" : "uint";
-  std::string text = signature(program, inputs);
-  text += lanes ? lanePlace(inputs) : elementPlace(inputs);
+  std::string text = signature(program, frame);
+  text += frame.place(form);
   text += "  const ulong budget = (ulong)" + slot(BudgetLow) + " | ((ulong)" + slot(BudgetHigh) + " << 32);\n";
   for (size_t k = 0; k < program.resources.size(); ++k) {
     const std::string s = std::to_string(k);
@@ -106,30 +112,11 @@ std::string kernelOpening(const Program& program, KernelForm form, KernelInputs 
   return text;
 }
 
-std::string kernelClosing(KernelForm form, KernelInputs inputs) {
-  const bool positions = inputs == KernelInputs::Positions;
-  if (form == KernelForm::Element) {
-    return positions ? "  out[k] = o0x;\n  out[count + k] = o0y;\n  out[2 * (ulong)count + k] = o0z;\n"
-                       "  out[3 * (ulong)count + k] = o0w;\n}\n"
-                     : "  out[(ulong)y * columns + x] = o0x;\n}\n";
-  }
-  // Lane by lane from private copies: a vector indexed by a variable would
-  // be spilled again at every lane.
-  if (positions) {
-    std::string text = "  uint words[4][IL_LANES];\n";
-    text += "  vstore16(o0x, 0, words[0]); vstore16(o0y, 0, words[1]);\n";
-    text += "  vstore16(o0z, 0, words[2]); vstore16(o0w, 0, words[3]);\n";
-    text += "  for (uint l = 0; l < IL_LANES && first + l < count; ++l) {\n";
-    text += "    for (uint c = 0; c < 4; ++c) out[c * (ulong)count + first + l] = words[c][l];\n";
-    text += "  }\n}\n";
-    return text;
-  }
-  std::string text = "  uint words[IL_LANES];\n";
-  text += "  vstore16(o0x, 0, words);\n";
-  text += "  const uint rows = min((uint)IL_LANES, " + slot(DomainHeight) + " - firstRow);\n";
-  text += "  for (uint l = 0; l < rows; ++l) out[(ulong)(" + slot(DomainY) + " + firstRow + l) * columns + x] = words[l];\n";
-  text += "}\n";
-  return text;
+std::string parameterSlot(uint32_t index) { return "P[" + std::to_string(index) + "]"; }
+
+const KernelFrame& domainFrame() {
+  static const DomainFrame frame;
+  return frame;
 }
 
 }  // namespace brook::il::opencl

@@ -1,6 +1,5 @@
 #include "runtime/il/opencl/kernel_text.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "runtime/il/dumper.h"
@@ -12,20 +11,6 @@ std::string hexWord(uint32_t word) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08Xu", word);
   return text;
-}
-
-uint32_t expandedSize(const Program& program, uint32_t start, std::map<uint32_t, uint32_t>& memo) {
-  if (const auto it = memo.find(start); it != memo.end()) return it->second;
-  uint64_t size = 0;
-  for (uint32_t pc = start; size <= kMaxExpandedInstructions; ++pc) {
-    const Instruction& in = program.code[pc];
-    ++size;
-    if (in.op == Opcode::Call) size += expandedSize(program, in.target + 1, memo);
-    if (in.op == Opcode::EndMain || in.op == Opcode::Ret) break;
-  }
-  const auto result = static_cast<uint32_t>(std::min<uint64_t>(size, kMaxExpandedInstructions + 1));
-  memo[start] = result;
-  return result;
 }
 
 std::vector<std::string> instructionLines(const Program& program) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,10 +14,6 @@ inline constexpr char kComponentNames[] = "xyzw";
 
 // "0x0000002Au"
 std::string hexWord(uint32_t word);
-
-// Instructions of the region starting at `start` once calls are expanded;
-// saturates just above kMaxExpandedInstructions.
-uint32_t expandedSize(const Program& program, uint32_t start, std::map<uint32_t, uint32_t>& memo);
 
 // Each instruction as the dumper writes it, to label the generated code.
 std::vector<std::string> instructionLines(const Program& program);

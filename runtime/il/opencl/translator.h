@@ -68,25 +68,16 @@ inline bool runsLaneGroups(KernelForm form) { return form != KernelForm::Element
 // instructions are not translated.
 inline constexpr uint32_t kMaxExpandedInstructions = 1u << 16;
 
-// Where the kernel takes v0 from and what it stores.
-enum class KernelInputs {
-  // The run's domain as above: v0 from the work-item's buffer position, o0.x
-  // into the element's logical place.
-  Grid,
-  // For holding the kernel against other engines: element k (work-item
-  // (k, 0), or lane k % kLanes of work-item (k / kLanes, 0)) takes v0.xy
-  // from words k and count + k of one more buffer after the resources (float
-  // bits), and stores o0.x, .y, .z, .w to words k, count + k, 2 count + k and
-  // 3 count + k of `out`; count is P[DomainWidth].
-  Positions,
-};
+class KernelFrame;  // kernel_frame.h
 
 // `defaultNaN` is the word the host's float add gives for an invalid
 // operation such as inf - inf, which the executor returns and the kernel
 // must return too. The result is the kernel's source, or why the program
-// cannot be translated.
+// cannot be translated. The kernel runs the run's domain, as above, or
+// what `frame` says.
+Result<std::string> translate(const Program& program, uint32_t defaultNaN, KernelForm form);
 Result<std::string> translate(const Program& program, uint32_t defaultNaN, KernelForm form,
-                              KernelInputs inputs = KernelInputs::Grid);
+                              const KernelFrame& frame);
 
 // Index of the first cb0 word in the parameter buffer.
 inline uint32_t constantsOffset(const Program& program) {

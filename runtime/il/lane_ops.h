@@ -72,12 +72,14 @@ inline uint32_t ior(uint32_t a, uint32_t b) { return a | b; }
 // by 33 a shift by 1, by -1 a shift by 31.
 inline uint32_t shiftCount(uint32_t b) { return b & 31u; }
 
-// ishl: a << count. ushr: logical a >> count (zeros shift in).
+// ishl: a << count.
 inline uint32_t ishl(uint32_t a, uint32_t b) { return a << shiftCount(b); }
-inline uint32_t ushr(uint32_t a, uint32_t b) { return a >> shiftCount(b); }
 
 // ishr: arithmetic a >> count (copies of the sign bit shift in).
 inline uint32_t ishr(uint32_t a, uint32_t b) { return static_cast<uint32_t>(asSigned(a) >> shiftCount(b)); }
+
+// ushr: logical a >> count (zeros shift in).
+inline uint32_t ushr(uint32_t a, uint32_t b) { return a >> shiftCount(b); }
 
 // ieq, ine, ige, ilt: signed comparisons giving 0xFFFFFFFF (true) or 0 (false).
 inline uint32_t ieq(uint32_t a, uint32_t b) { return a == b ? kTrue : kFalse; }

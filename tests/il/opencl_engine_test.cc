@@ -5,17 +5,22 @@
 // statuses and every element's o0.x must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <cstdint>
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/cal/buffer_layout.h"
 #include "runtime/cal/opencl/device.h"
 #include "runtime/cal/opencl/program_run.h"
+#include "runtime/il/alu_table.h"
+#include "runtime/il/opencl/prelude.h"
 #include "runtime/il/opencl/translator.h"
 #include "tests/il/engine_test_material.h"
 
@@ -381,16 +386,37 @@ TEST(OpenClTranslation, WritesReadableStructuredCode) {
             "    n += 2u;\n"
             "  } else {  // else\n"
             "    // mov r1.x___, -l1.xxxx\n"
-            "    { const uint t0 = 0x80000001u; r1x = t0; }\n"
+            "    { const uint t0 = il_mov(0x80000001u); r1x = t0; }\n"
             "    n += 2u;\n"
             "  }  // endif\n"
             "  // mov o0.x___, r1.xxxx\n"
-            "  { const uint t0 = r1x; o0x = t0; }\n"
+            "  { const uint t0 = il_mov(r1x); o0x = t0; }\n"
             "  n += 2u;\n"
             "  if (n > budget) { atomic_or(status, 1u); return; }\n"
             "  out[(ulong)y * columns + x] = o0x;\n"
             "}\n");
   EXPECT_NE(source.find("#pragma OPENCL FP_CONTRACT OFF"), std::string::npos);
+}
+
+// Each form's prelude defines the helper the ALU table names for every
+// opcode, taking as many operands as the opcode has sources, in the order
+// of the table and of lane_ops.h, so the three read side by side.
+TEST(OpenClTranslation, EachPreludeDefinesTheAluTablesHelpersInItsOrder) {
+  for (const auto& [form, prelude] : {std::pair{"element", il::opencl::elementPrelude()},
+                                      std::pair{"lane-group", il::opencl::lanePrelude()}}) {
+    size_t last = 0;
+    for (const AluMeaning& row : kAluTable) {
+      const std::string name = " " + std::string(row.openclHelper) + "(";
+      const size_t at = std::string_view(prelude).find(name);
+      ASSERT_NE(at, std::string_view::npos) << form << " prelude lacks " << row.openclHelper;
+      EXPECT_GT(at, last) << row.openclHelper << " is out of order in the " << form << " prelude";
+      last = at;
+      const size_t close = prelude.find(')', at);
+      const auto commas = std::count(prelude.begin() + static_cast<std::ptrdiff_t>(at),
+                                     prelude.begin() + static_cast<std::ptrdiff_t>(close), ',');
+      EXPECT_EQ(commas + 1, opcodeInfo(row.op).srcCount) << form << " " << row.openclHelper;
+    }
+  }
 }
 
 // Loops nested as deep as programs may nest them: the liveness behind

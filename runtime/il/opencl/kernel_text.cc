@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "runtime/il/alu_table.h"
 #include "runtime/il/dumper.h"
 #include "runtime/il/opencl/translator.h"
 
@@ -29,49 +30,14 @@ std::vector<std::string> instructionLines(const Program& program) {
 }
 
 std::string aluExpression(Opcode op, const std::string& a, const std::string& b, const std::string& c) {
-  const auto call = [&](const char* name) { return std::string(name) + "(" + a + ", " + b + ")"; };
-  switch (op) {
-    case Opcode::Mov: return a;
-    case Opcode::Add: return call("il_add");
-    case Opcode::Mul: return call("il_mul");
-    case Opcode::Itof: return "il_itof(" + a + ")";
-    case Opcode::Ftoi: return "il_ftoi(" + a + ")";
-    case Opcode::Iadd: return "(" + a + " + " + b + ")";
-    case Opcode::Imul: return "(" + a + " * " + b + ")";
-    case Opcode::Inegate: return "(0u - " + a + ")";
-    case Opcode::Imax: return call("il_imax");
-    case Opcode::Imin: return call("il_imin");
-    case Opcode::Umax: return call("il_umax");
-    case Opcode::Umin: return call("il_umin");
-    case Opcode::Udiv: return call("il_udiv");
-    case Opcode::Ixor: return "(" + a + " ^ " + b + ")";
-    case Opcode::And: return "(" + a + " & " + b + ")";
-    case Opcode::Ior: return "(" + a + " | " + b + ")";
-    case Opcode::Ishl: return call("il_ishl");
-    case Opcode::Ishr: return call("il_ishr");
-    case Opcode::Ushr: return call("il_ushr");
-    case Opcode::Ieq: return "il_bool(" + a + " == " + b + ")";
-    case Opcode::Ine: return "il_bool(" + a + " != " + b + ")";
-    case Opcode::Ige: return call("il_ige");
-    case Opcode::Ilt: return call("il_ilt");
-    case Opcode::CmovLogical: return "il_cmov(" + a + ", " + b + ", " + c + ")";
-    // Not ALU opcodes: the kernel writer handles them.
-    case Opcode::IfLogicalNz:
-    case Opcode::IfLogicalZ:
-    case Opcode::Else:
-    case Opcode::EndIf:
-    case Opcode::WhileLoop:
-    case Opcode::BreakLogicalZ:
-    case Opcode::BreakLogicalNz:
-    case Opcode::EndLoop:
-    case Opcode::Call:
-    case Opcode::Func:
-    case Opcode::Ret:
-    case Opcode::EndMain:
-    case Opcode::End:
-    case Opcode::SampleResource: break;
+  const std::string* operands[] = {&a, &b, &c};
+  std::string text(aluMeaning(op).openclHelper);
+  text += '(';
+  for (size_t k = 0; k < opcodeInfo(op).srcCount; ++k) {
+    if (k > 0) text += ", ";
+    text += *operands[k];
   }
-  return {};
+  return text + ')';
 }
 
 }  // namespace brook::il::opencl

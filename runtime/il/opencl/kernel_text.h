@@ -18,8 +18,8 @@ std::string hexWord(uint32_t word);
 // Each instruction as the dumper writes it, to label the generated code.
 std::vector<std::string> instructionLines(const Program& program);
 
-// The value of an ALU opcode applied to source expressions a, b, c, calling
-// the prelude's helpers.
+// The value of an ALU opcode applied to source expressions a, b, c (as many
+// as it has sources): a call of its prelude helper (alu_table.h).
 std::string aluExpression(Opcode op, const std::string& a, const std::string& b, const std::string& c);
 
 }  // namespace brook::il::opencl

@@ -1,5 +1,6 @@
 // The helper functions each kernel form calls: one per opcode meaning, the
-// OpenCL C twin of its lane function in lane_ops.h or sampler.h. Integer
+// OpenCL C twin of its lane function in lane_ops.h (in the same order, each
+// named in the ALU table, alu_table.h) or sampler.h. Integer
 // arithmetic is unsigned so that it wraps; everything an OpenCL C compiler
 // might leave undefined (division by zero, out-of-range conversions) is
 // guarded. Both texts expect IL_DEFAULT_NAN to be defined before them.
@@ -19,6 +20,8 @@ static inline uint il_host_nan(uint a, uint b, uint r) {
   if (il_is_nan(b)) return b | 0x00400000u;
   return il_is_nan(r) ? IL_DEFAULT_NAN : r;
 }
+static inline uint il_bool(int c) { return c ? 0xFFFFFFFFu : 0u; }
+static inline uint il_mov(uint a) { return a; }
 static inline uint il_add(uint a, uint b) { return il_host_nan(a, b, as_uint(as_float(a) + as_float(b))); }
 static inline uint il_mul(uint a, uint b) { return il_host_nan(a, b, as_uint(as_float(a) * as_float(b))); }
 static inline uint il_itof(uint a) { return as_uint(convert_float_rte(as_int(a))); }
@@ -29,16 +32,23 @@ static inline uint il_ftoi(uint a) {
   if (f < -2147483648.0f) return 0x80000000u;
   return (uint)(int)f;
 }
+static inline uint il_iadd(uint a, uint b) { return a + b; }
+static inline uint il_imul(uint a, uint b) { return a * b; }
+static inline uint il_inegate(uint a) { return 0u - a; }
 static inline uint il_imax(uint a, uint b) { return as_int(a) >= as_int(b) ? a : b; }
 static inline uint il_imin(uint a, uint b) { return as_int(a) <= as_int(b) ? a : b; }
 static inline uint il_umax(uint a, uint b) { return a >= b ? a : b; }
 static inline uint il_umin(uint a, uint b) { return a <= b ? a : b; }
 /* prevent divide-by-zero: a zero divisor gives all ones */
 static inline uint il_udiv(uint a, uint b) { return b == 0u ? 0xFFFFFFFFu : a / (b == 0u ? 1u : b); }
+static inline uint il_ixor(uint a, uint b) { return a ^ b; }
+static inline uint il_and(uint a, uint b) { return a & b; }
+static inline uint il_ior(uint a, uint b) { return a | b; }
 static inline uint il_ishl(uint a, uint b) { return a << (b & 31u); }
 static inline uint il_ishr(uint a, uint b) { return as_uint(as_int(a) >> (b & 31u)); }
 static inline uint il_ushr(uint a, uint b) { return a >> (b & 31u); }
-static inline uint il_bool(int c) { return c ? 0xFFFFFFFFu : 0u; }
+static inline uint il_ieq(uint a, uint b) { return il_bool(a == b); }
+static inline uint il_ine(uint a, uint b) { return il_bool(a != b); }
 static inline uint il_ige(uint a, uint b) { return il_bool(as_int(a) >= as_int(b)); }
 static inline uint il_ilt(uint a, uint b) { return il_bool(as_int(a) < as_int(b)); }
 static inline uint il_cmov(uint c, uint a, uint b) { return c != 0u ? a : b; }
@@ -82,6 +92,8 @@ IL_INLINE V il_host_nan(V a, V b, V r) {
   out = select(out, b | 0x00400000u, il_is_nan(b));
   return select(out, a | 0x00400000u, il_is_nan(a));
 }
+IL_INLINE V il_bool(M c) { return as_uint16(c); }
+IL_INLINE V il_mov(V a) { return a; }
 IL_INLINE V il_add(V a, V b) { return il_host_nan(a, b, as_uint16(as_float16(a) + as_float16(b))); }
 IL_INLINE V il_mul(V a, V b) { return il_host_nan(a, b, as_uint16(as_float16(a) * as_float16(b))); }
 IL_INLINE V il_itof(V a) { return as_uint16(convert_float16_rte(as_int16(a))); }
@@ -92,6 +104,9 @@ IL_INLINE V il_ftoi(V a) {
   r = select(r, (V)0x80000000u, f < -2147483648.0f);
   return select(r, (V)0u, il_is_nan(a));
 }
+IL_INLINE V il_iadd(V a, V b) { return a + b; }
+IL_INLINE V il_imul(V a, V b) { return a * b; }
+IL_INLINE V il_inegate(V a) { return 0u - a; }
 IL_INLINE V il_imax(V a, V b) { return as_uint16(max(as_int16(a), as_int16(b))); }
 IL_INLINE V il_imin(V a, V b) { return as_uint16(min(as_int16(a), as_int16(b))); }
 IL_INLINE V il_umax(V a, V b) { return max(a, b); }
@@ -109,10 +124,14 @@ IL_INLINE V il_udiv(V a, V b) {
 #endif
   return select(q, (V)0xFFFFFFFFu, zero);
 }
+IL_INLINE V il_ixor(V a, V b) { return a ^ b; }
+IL_INLINE V il_and(V a, V b) { return a & b; }
+IL_INLINE V il_ior(V a, V b) { return a | b; }
 IL_INLINE V il_ishl(V a, V b) { return a << (b & 31u); }
 IL_INLINE V il_ishr(V a, V b) { return as_uint16(as_int16(a) >> as_int16(b & 31u)); }
 IL_INLINE V il_ushr(V a, V b) { return a >> (b & 31u); }
-IL_INLINE V il_bool(M c) { return as_uint16(c); }
+IL_INLINE V il_ieq(V a, V b) { return il_bool(a == b); }
+IL_INLINE V il_ine(V a, V b) { return il_bool(a != b); }
 IL_INLINE V il_ige(V a, V b) { return il_bool(as_int16(a) >= as_int16(b)); }
 IL_INLINE V il_ilt(V a, V b) { return il_bool(as_int16(a) < as_int16(b)); }
 IL_INLINE V il_cmov(V c, V a, V b) { return select(b, a, c != 0u); }

@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <utility>
 #include <vector>
 
 #include "runtime/il/alu_table.h"
@@ -85,11 +84,11 @@ class BatchRun {
 
   RunStatus run(size_t n);
 
+ private:
   // The ALU instruction `in` of opcode Op, by its lane function.
   template <Opcode Op>
   void alu(const Instruction& in);
 
- private:
   void sample(const Instruction& in);
   uint32_t control(const Instruction& in, uint32_t pc);
 
@@ -117,14 +116,6 @@ class BatchRun {
   uint64_t pending_ = 0;     // instructions run since the last charge
   uint64_t total_ = 0;       // instructions charged to the batch, an upper bound for every element
 };
-
-// One handler a row of the ALU table, indexed by opcode.
-using AluHandler = void (BatchRun::*)(const Instruction&);
-template <size_t... Row>
-constexpr std::array<AluHandler, sizeof...(Row)> aluHandlers(std::index_sequence<Row...>) {
-  return {&BatchRun::alu<kAluTable[Row].op>...};
-}
-constexpr auto kAluHandlers = aluHandlers(std::make_index_sequence<kAluTable.size()>());
 
 template <Opcode Op>
 void BatchRun::alu(const Instruction& in) {
@@ -294,22 +285,50 @@ RunStatus BatchRun::run(size_t n) {
   while (true) {
     const Instruction& in = code[pc];
     ++pending_;
-    switch (opcodeInfo(in.op).kind) {
-      case OpKind::Alu: (this->*kAluHandlers[static_cast<size_t>(in.op)])(in); break;
-      case OpKind::Sample: sample(in); break;
+    switch (in.op) {
+      // A case per ALU opcode, so that each runs its own loop with its lane
+      // function (alu_table.h) inlined; a table of handlers costs a fifth
+      // more time per instruction (the executor's integer-loop benchmark).
+      case Opcode::Mov: alu<Opcode::Mov>(in); break;
+      case Opcode::Add: alu<Opcode::Add>(in); break;
+      case Opcode::Mul: alu<Opcode::Mul>(in); break;
+      case Opcode::Itof: alu<Opcode::Itof>(in); break;
+      case Opcode::Ftoi: alu<Opcode::Ftoi>(in); break;
+      case Opcode::Iadd: alu<Opcode::Iadd>(in); break;
+      case Opcode::Imul: alu<Opcode::Imul>(in); break;
+      case Opcode::Inegate: alu<Opcode::Inegate>(in); break;
+      case Opcode::Imax: alu<Opcode::Imax>(in); break;
+      case Opcode::Imin: alu<Opcode::Imin>(in); break;
+      case Opcode::Umax: alu<Opcode::Umax>(in); break;
+      case Opcode::Umin: alu<Opcode::Umin>(in); break;
+      case Opcode::Udiv: alu<Opcode::Udiv>(in); break;
+      case Opcode::Ixor: alu<Opcode::Ixor>(in); break;
+      case Opcode::And: alu<Opcode::And>(in); break;
+      case Opcode::Ior: alu<Opcode::Ior>(in); break;
+      case Opcode::Ishl: alu<Opcode::Ishl>(in); break;
+      case Opcode::Ishr: alu<Opcode::Ishr>(in); break;
+      case Opcode::Ushr: alu<Opcode::Ushr>(in); break;
+      case Opcode::Ieq: alu<Opcode::Ieq>(in); break;
+      case Opcode::Ine: alu<Opcode::Ine>(in); break;
+      case Opcode::Ige: alu<Opcode::Ige>(in); break;
+      case Opcode::Ilt: alu<Opcode::Ilt>(in); break;
+      case Opcode::CmovLogical: alu<Opcode::CmovLogical>(in); break;
+      case Opcode::SampleResource: sample(in); break;
       // Control instructions may change the mask, so what ran under the
       // current one is charged first.
-      case OpKind::If:
-      case OpKind::Else:
-      case OpKind::EndIf:
-      case OpKind::Loop:
-      case OpKind::Break:
-      case OpKind::EndLoop:
-      case OpKind::Call:
-      case OpKind::Func:
-      case OpKind::Ret:
-      case OpKind::EndMain:
-      case OpKind::End:
+      case Opcode::IfLogicalNz:
+      case Opcode::IfLogicalZ:
+      case Opcode::Else:
+      case Opcode::EndIf:
+      case Opcode::WhileLoop:
+      case Opcode::BreakLogicalZ:
+      case Opcode::BreakLogicalNz:
+      case Opcode::EndLoop:
+      case Opcode::Call:
+      case Opcode::Func:
+      case Opcode::Ret:
+      case Opcode::EndMain:
+      case Opcode::End:
         if (!chargeBudget()) return RunStatus::BudgetExceeded;
         pc = control(in, pc);
         if (pc == kStop) return RunStatus::Ok;

@@ -199,7 +199,32 @@ ret
 end
 )";
 
-inline constexpr std::array kTestPrograms = {kShapeProgram, kDivergentLoopProgram, kNestedCallProgram,
-                                             kDecisionTreeProgram, kSignedQuotientProgram};
+// A literal moved into a register before a branch, and rewritten by a call
+// that only some elements make under it: after the branch the register
+// holds the callee's value in those elements, which a compiler that kept
+// the literal it knew from before the branch would miss.
+inline constexpr std::string_view kCallRewritesAKnownValueProgram = R"(il_ps_2_0
+dcl_literal l0, 0, 0, 0, 0
+dcl_literal l1, 1, 1, 1, 1
+dcl_literal l7, 7, 7, 7, 7
+dcl_input_position_interp(linear_noperspective) v0.xy__
+dcl_output_usage(generic) o0.xyzw
+ftoi r0.x, v0.x
+mov r1.x, l0.x
+and r2.x, r0.x, l1.x
+if_logicalnz r2.x          ; odd elements
+  call 5
+endif
+mov o0.x, r1.x
+endmain
+func 5
+  iadd r1.x, r0.x, l7.x
+ret
+end
+)";
+
+inline constexpr std::array kTestPrograms = {kShapeProgram,         kDivergentLoopProgram,
+                                             kNestedCallProgram,    kDecisionTreeProgram,
+                                             kSignedQuotientProgram, kCallRewritesAKnownValueProgram};
 
 }  // namespace brook::il::iltest

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "kernels/int32_arithmetic.h"
-#include "kernels/launch.h"
 #include "pipeline/blur_pipeline.h"
+#include "pipeline/blur_stages.h"
 #include "pipeline/rectangle_copies.h"
 #include "pipeline/stream_handle.h"
-#include "runtime/kernel_interface.h"
 
 namespace {
 
@@ -41,11 +39,9 @@ bool check(ErrorRecord& record, const StreamHandle& stream, int checkNumber) {
   return false;
 }
 
-bool checkAll(ErrorRecord& record, const StreamHandle (&streams)[3], const int (&numbers)[3]) {
-  for (int s = 0; s < 3; ++s) {
-    if (!check(record, streams[s], numbers[s])) return false;
-  }
-  return true;
+bool checkAll(ErrorRecord& record, const BlurStreams& streams, const int (&numbers)[3]) {
+  return check(record, streams.weights, numbers[0]) && check(record, streams.image, numbers[1]) &&
+         check(record, streams.transposed, numbers[2]);
 }
 
 // Leaves the host image as the host must find it after a failure, the
@@ -110,12 +106,6 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
                const int32_t* transposed, int32_t width, int32_t height, int32_t top, int32_t left,
                int32_t bottom, int32_t right, int32_t fillColor, int32_t mix,
                const ImagePreparation* preparation) {
-  // The weights count is 2·radius + 1 taken as unsigned: a negative radius
-  // asks for a wrapped extent, which the runtime answers.
-  const uint32_t weightCount = 2u * static_cast<uint32_t>(radius) + 1u;
-  const uint32_t imageExtents[] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-  const uint32_t transposedExtents[] = {static_cast<uint32_t>(height), static_cast<uint32_t>(width)};
-
   const Rectangle region{top, left, bottom, right};
   const Rectangle none{0, 0, 0, 0};
   const bool regionFits = width >= 0 && height >= 0 && region.within(width, height);
@@ -159,15 +149,11 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
   // the write-back leaves them out.
   const RectangleCopier writeBackAroundRegion(writeBack, region, rowLength);
 
-  // Declared in creation order; destroyed in reverse, which drops the
-  // references transposed, image, weights on every way out.
-  StreamHandle streams[3];
-  StreamHandle& weightsStream = streams[0];
-  StreamHandle& imageStream = streams[1];
-  StreamHandle& transposedStream = streams[2];
-  weightsStream = StreamHandle::create(1, &weightCount);
-  imageStream = StreamHandle::create(2, imageExtents);
-  transposedStream = StreamHandle::create(2, transposedExtents);
+  // Destroyed in reverse order of creation on every way out.
+  BlurStreams streams = createBlurStreams(radius, width, height);
+  StreamHandle& weightsStream = streams.weights;
+  StreamHandle& imageStream = streams.image;
+  StreamHandle& transposedStream = streams.transposed;
   // Destroyed before the streams, so that it can still read the image stream.
   bool storedIntoHost = false;
   HostImageOnFailure hostImage(preparation, pixels);
@@ -182,11 +168,7 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
     transposedStream.read(transposed, workArrayCopy);
     if (!checkAll(record, streams, kAfterReads)) return false;
 
-    brook::KernelInterface& domain1 = atiGaussianBlur_kernel1_domain();
-    // Sizes are signed 32-bit differences, handed over as unsigned values.
-    domain1.domainOffset(kernels::domainPair(top, left));
-    domain1.domainSize(kernels::domainPair(kernels::wrapSub(bottom, top), kernels::wrapSub(right, left)));
-    atiGaussianBlur_kernel1(radius, weightsStream, imageStream, transposedStream, width);
+    launchRowPass(streams, radius, width, top, left, bottom, right);
     if (!checkAll(record, streams, kAfterKernel1)) return false;
 
     // The second pass may store its words straight into the host array,
@@ -195,15 +177,11 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
     // fails before it stores anything and that the write-back's write will
     // not fail. The host can then tell no difference: after a failure
     // hostImage restores the prepared image from the stream.
-    brook::KernelInterface& domain2 = atiGaussianBlur_kernel2_domain();
-    domain2.domainOffset(kernels::domainPair(left, top));
-    domain2.domainSize(kernels::domainPair(kernels::wrapSub(right, left), kernels::wrapSub(bottom, top)));
     if (writeBackFits && pixels != nullptr) {
       hostImage.secondPassMayStoreIntoHost(imageStream, storedIntoHost);
-      atiGaussianBlur_kernel2(radius, weightsStream, transposedStream, imageStream, height, fillColor, mix, pixels,
-                              storedIntoHost);
+      launchColumnPass(streams, radius, height, top, left, bottom, right, fillColor, mix, pixels, storedIntoHost);
     } else {
-      atiGaussianBlur_kernel2(radius, weightsStream, transposedStream, imageStream, height, fillColor, mix);
+      launchColumnPass(streams, radius, height, top, left, bottom, right, fillColor, mix);
     }
     if (!checkAll(record, streams, kAfterKernel2)) return false;
 

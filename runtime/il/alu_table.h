@@ -20,12 +20,13 @@ struct LaneFunction {
   using Unary = uint32_t (*)(uint32_t);
   using Binary = uint32_t (*)(uint32_t, uint32_t);
   using Ternary = uint32_t (*)(uint32_t, uint32_t, uint32_t);
-  constexpr LaneFunction(Unary f) : unary(f) {}
-  constexpr LaneFunction(Binary f) : binary(f) {}
-  constexpr LaneFunction(Ternary f) : ternary(f) {}
+  constexpr LaneFunction(Unary f) : unary(f), operands(1) {}
+  constexpr LaneFunction(Binary f) : binary(f), operands(2) {}
+  constexpr LaneFunction(Ternary f) : ternary(f), operands(3) {}
   Unary unary = nullptr;
   Binary binary = nullptr;
   Ternary ternary = nullptr;
+  uint8_t operands;
 };
 
 struct AluMeaning {
@@ -72,10 +73,7 @@ constexpr bool aluTableMatchesOpcodes() {
     const AluMeaning& row = kAluTable[i];
     const OpcodeInfo& info = opcodeInfo(row.op);
     if (static_cast<size_t>(row.op) != i || info.kind != OpKind::Alu) return false;
-    const bool arity = (info.srcCount == 1 && row.lane.unary != nullptr) ||
-                       (info.srcCount == 2 && row.lane.binary != nullptr) ||
-                       (info.srcCount == 3 && row.lane.ternary != nullptr);
-    if (!arity) return false;
+    if (row.lane.operands != info.srcCount) return false;
   }
   return true;
 }

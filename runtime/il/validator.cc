@@ -18,23 +18,10 @@ std::string name(Opcode op) { return quote(opcodeInfo(op).name); }
 
 // Result components an instruction computes from each of its sources.
 uint8_t componentsUsed(const Instruction& in) {
-  switch (opcodeInfo(in.op).kind) {
-    case OpKind::Alu: return in.dst.mask;
-    case OpKind::Sample: return 0x3;  // u and v
-    // The condition of if_* and break_*; the others have no source.
-    case OpKind::If:
-    case OpKind::Else:
-    case OpKind::EndIf:
-    case OpKind::Loop:
-    case OpKind::Break:
-    case OpKind::EndLoop:
-    case OpKind::Call:
-    case OpKind::Func:
-    case OpKind::Ret:
-    case OpKind::EndMain:
-    case OpKind::End: return 0x1;
-  }
-  return 0;
+  const OpKind kind = opcodeInfo(in.op).kind;
+  if (kind == OpKind::Alu) return in.dst.mask;
+  if (kind == OpKind::Sample) return 0x3;  // u and v
+  return 0x1;  // the condition of if_* and break_*; the others have no source
 }
 
 uint8_t registerComponentsRead(const SrcOperand& src, uint8_t used) {

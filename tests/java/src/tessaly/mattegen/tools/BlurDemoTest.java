@@ -309,7 +309,7 @@ class BlurDemoTest {
             assertEquals("", run.err);
             for (String option : new String[] {"--radius", "--sigma", "--weights", "--region", "--fill", "--mix",
                 "--raw", "--flatten", "--backend", "--device", "--compare", "--generate-sample", "--size", "BROOK_BACKEND",
-                "--output-dir", "--jobs", "--quiet", "frame_%04d.png",
+                "--output-dir", "--jobs", "--quiet", "--feather", "frame_%04d.png",
                 "brook.cal.device", "Example"}) {
                 assertTrue(run.out.contains(option), option + " in the help");
             }

@@ -11,7 +11,8 @@
 #      whole image, and a temporary directory that cannot hold the library (a
 #      noexec tmpfs where the test may mount one in a private mount namespace,
 #      else a directory that does not exist): the extraction directory property
-#      given beside it is used, and the passes ran as compiled native code;
+#      given beside it is used, and the passes ran as compiled native code; one
+#      frame is not a PNG: the job names it, writes the others and exits 1;
 #   3. a worker and its executor killed while the job is under way: Spark runs
 #      the lost tasks again on the other worker and no output is partial;
 #   4. the same job again over the same output directory, with the job's own
@@ -152,6 +153,8 @@ concurrent_tasks "$work/report1.tsv"
 [[ -z $(column "$work/report1.tsv" ran | sort -u) ]] || fail "job 1 ran pass programs on the cpu backend"
 executors_gone "$work/exec-tmp"
 
+# A frame that cannot be decoded, among the others: named, and the rest written.
+echo "not a PNG" >"$work/small/frame_0099.png"
 unusable_tmp=$work/no-such-directory unusable="a temporary directory that does not exist"
 if [[ -n ${MATTEGEN_IN_PRIVATE_MOUNTS:-} ]] && mkdir "$work/noexec" \
   && mount -t tmpfs -o noexec,size=64m tmpfs "$work/noexec" 2>/dev/null; then
@@ -162,8 +165,13 @@ mkdir -p "$work/extract"
 cluster_submit run2 "$app" "$class" --jars "$jar" \
   --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Dbrook.backend=cal -Djava.io.tmpdir=$unusable_tmp -Dtessaly.mattegen.native.extractDir=$work/extract" \
   -- --input "$work/small/frame_%04d.png" --output "$work/out2" "${settings_b[@]}" --report "$work/report2.tsv"
-wait "$run2_pid" || fail "job 2 failed"
+status=0
+wait "$run2_pid" || status=$?
+[[ $status -eq 1 ]] || fail "job 2, with a frame that is not a PNG, exited with $status, not 1"
+grep -q 'FillFrames: frame_0099.png was not filled: .*not an image' "$CLUSTER_DIR/run2.log" \
+  || fail "job 2 did not name the frame that is not a PNG"
 same_outputs "$work/expected-b" "$work/out2"
+sed -i '/^frame_0099.png\t/d' "$work/report2.tsv"
 once_per_executor "$work/report2.tsv" "$work/extract"
 column "$work/report2.tsv" runtime | grep -qv '^backend cal' && fail "job 2 was not set to the cal backend everywhere"
 column "$work/report2.tsv" ran | grep -qv 'pass0 on compiled native code ([0-9]* runs\{0,1\}); .*pass0 on compiled native code' \

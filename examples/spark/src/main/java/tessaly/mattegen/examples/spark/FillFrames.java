@@ -25,7 +25,9 @@ import tessaly.mattegen.filters.KeyFillBlur;
  * </pre>
  *
  * <p>The filter is built once, on the driver, from the arguments, and reaches the executors in
- * a broadcast. Exit codes: 0 done, 2 bad arguments, 1 the job failed.
+ * a broadcast. A frame that cannot be read, decoded, filled or written is named on the error
+ * stream and the others are still written. Exit codes: 0 done, 2 bad arguments, 1 some frames
+ * failed or the job did.
  */
 public final class FillFrames {
     private FillFrames() {}
@@ -54,13 +56,18 @@ public final class FillFrames {
             // executors' environment is the one place the driver can set them for.
             conf.setExecutorEnv("BROOK_BACKEND", arguments.backend);
         }
+        int failed;
         try (JavaSparkContext sc = new JavaSparkContext(conf)) {
-            run(sc, arguments, filter, System.out);
+            failed = run(sc, arguments, filter, System.out, System.err);
+        }
+        if (failed > 0) {
+            System.exit(1);
         }
     }
 
-    static void run(JavaSparkContext sc, JobArguments arguments, KeyFillBlur filter, PrintStream log)
-            throws IOException {
+    /** Runs the job; returns how many frames could not be filled, each named on {@code err}. */
+    static int run(JavaSparkContext sc, JobArguments arguments, KeyFillBlur filter, PrintStream log,
+            PrintStream err) throws IOException {
         FileSystem inFs = new Path(arguments.input).getFileSystem(sc.hadoopConfiguration());
         FileSystem outFs = new Path(arguments.output).getFileSystem(sc.hadoopConfiguration());
         // Executors run in directories of their own: give them paths that do not depend on it.
@@ -80,8 +87,9 @@ public final class FillFrames {
         int leftovers = AtomicOutput.removeLeftovers(outFs, output);
 
         long executors = reports.stream().map(FrameReport::executorId).distinct().count();
+        long written = reports.stream().filter(FrameReport::written).count();
         log.printf(Locale.ROOT, "filled %d frames of %s into %s on %d executors in %.2f s (%.1f frames/s)%s%n",
-                reports.size(), input, output, executors, seconds, reports.size() / seconds,
+                written, input, output, executors, seconds, written / seconds,
                 leftovers > 0 ? "; removed " + leftovers + " part files of lost tasks" : "");
         log.println("filter " + filter);
         if (arguments.report != null) {
@@ -90,5 +98,13 @@ public final class FillFrames {
             reports.forEach(r -> lines.add(r.tsvLine()));
             Files.write(Paths.get(arguments.report), lines, StandardCharsets.UTF_8);
         }
+        List<FrameReport> failures = reports.stream().filter(r -> !r.written()).toList();
+        for (FrameReport f : failures) {
+            err.println("FillFrames: " + f.frame() + " was not filled: " + f.error());
+        }
+        if (!failures.isEmpty()) {
+            err.println("FillFrames: " + failures.size() + " of " + reports.size() + " frames failed");
+        }
+        return failures.size();
     }
 }

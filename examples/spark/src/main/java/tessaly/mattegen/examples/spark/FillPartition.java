@@ -58,40 +58,65 @@ final class FillPartition implements FlatMapFunction<Iterator<String>, FrameRepo
         String executor = SparkEnv.get().executorId();
         String thread = Thread.currentThread().getName();
 
-        List<long[]> times = new ArrayList<>();
         List<String> names = new ArrayList<>();
+        List<long[]> times = new ArrayList<>();
+        List<String> errors = new ArrayList<>();
         while (frames.hasNext()) {
             String name = frames.next();
-            long start = System.nanoTime();
-            byte[] bytes = read(inFs, new Path(in, name));
-            long read = System.nanoTime();
-            BufferedImage src = ImageIO.read(new ByteArrayInputStream(bytes));
-            if (src == null) {
-                throw new IOException(name + " is not an image that ImageIO can decode");
+            long[] t = new long[7];
+            String error = "";
+            try {
+                fillOne(filter, workspace, inFs, new Path(in, name), outFs, out, attempt, t);
+            } catch (IOException | RuntimeException e) {
+                // One frame that cannot be read, decoded, filled or written is reported by name;
+                // the others still go through, and the driver says the job failed.
+                error = String.valueOf(e).replaceAll("\\s+", " ");
             }
-            long decoded = System.nanoTime();
-            BufferedImage dst = new BufferedImage(src.getWidth(), src.getHeight(), BufferedImage.TYPE_INT_ARGB);
-            filter.fill(src, dst, workspace);
-            long filled = System.nanoTime();
-            ByteArrayOutputStream png = new ByteArrayOutputStream(bytes.length);
-            if (!ImageIO.write(dst, "png", png)) {
-                throw new IOException("no PNG writer available");
-            }
-            long encoded = System.nanoTime();
-            AtomicOutput.write(outFs, out, name, attempt, png.toByteArray());
-            long written = System.nanoTime();
             names.add(name);
-            times.add(new long[] {start, written, read - start, decoded - read, filled - decoded, encoded - filled,
-                written - encoded});
+            times.add(t);
+            errors.add(error);
         }
         String ran = StreamSettings.whatRan();
         List<FrameReport> reports = new ArrayList<>();
         for (int i = 0; i < names.size(); i++) {
             long[] t = times.get(i);
             reports.add(new FrameReport(names.get(i), executor, pid, thread, task.attemptNumber(), t[0], t[1], t[2],
-                    t[3], t[4], t[5], t[6], runtime, ran, library));
+                    t[3], t[4], t[5], t[6], runtime, ran, library, errors.get(i)));
         }
         return reports.iterator();
+    }
+
+    /**
+     * Reads, fills and writes one frame; {@code t} receives its start and end on this
+     * process's clock and the time of each step, in the order of {@link FrameReport}'s fields.
+     */
+    private static void fillOne(KeyFillBlur filter, BlurWorkspace workspace, FileSystem inFs, Path input,
+            FileSystem outFs, Path out, String attempt, long[] t) throws IOException {
+        long start = System.nanoTime();
+        t[0] = start;
+        byte[] bytes = read(inFs, input);
+        long read = System.nanoTime();
+        BufferedImage src = ImageIO.read(new ByteArrayInputStream(bytes));
+        if (src == null) {
+            throw new IOException(input.getName() + " is not an image that ImageIO can decode");
+        }
+        long decoded = System.nanoTime();
+        BufferedImage dst = new BufferedImage(src.getWidth(), src.getHeight(), BufferedImage.TYPE_INT_ARGB);
+        filter.fill(src, dst, workspace);
+        long filled = System.nanoTime();
+        ByteArrayOutputStream png = new ByteArrayOutputStream(bytes.length);
+        if (!ImageIO.write(dst, "png", png)) {
+            throw new IOException("no PNG writer available");
+        }
+        long encoded = System.nanoTime();
+        AtomicOutput.write(outFs, out, input.getName(), attempt, png.toByteArray());
+        long written = System.nanoTime();
+        t[1] = written;
+        t[2] = read - start;
+        t[3] = decoded - read;
+        t[4] = filled - decoded;
+        t[5] = encoded - filled;
+        t[6] = written - encoded;
     }
 
     private static byte[] read(FileSystem fs, Path path) throws IOException {

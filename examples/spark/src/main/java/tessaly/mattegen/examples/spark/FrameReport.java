@@ -23,15 +23,25 @@ import java.io.Serializable;
  * @param ran what {@code StreamSettings.whatRan()} said in that process once the task's frames
  *     were filled: the engine each pass program of the {@code cal} backend really ran on
  * @param library where that process loaded the native library from
+ * @param error why the frame has no output, in one line; empty when it was written
  */
 public record FrameReport(String frame, String executorId, long pid, String thread, int attempt, long startNanos,
         long endNanos, long readNanos, long decodeNanos, long fillNanos, long encodeNanos, long writeNanos,
-        String runtime, String ran, String library) implements Serializable {
+        String runtime, String ran, String library, String error) implements Serializable {
     private static final long serialVersionUID = 1L;
 
     /** The columns of {@link #tsvLine()}, tab-separated. */
     public static final String TSV_HEADER = String.join("\t", "frame", "executor", "pid", "thread", "attempt",
-            "start_ns", "end_ns", "read_ns", "decode_ns", "fill_ns", "encode_ns", "write_ns", "runtime", "ran", "library");
+            "start_ns", "end_ns", "read_ns", "decode_ns", "fill_ns", "encode_ns", "write_ns", "runtime", "ran", "library", "error");
+
+    /**
+     * Whether the frame was written.
+     *
+     * @return {@code true} when {@link #error} is empty
+     */
+    public boolean written() {
+        return error.isEmpty();
+    }
 
     /**
      * One line of the job's report.
@@ -42,6 +52,6 @@ public record FrameReport(String frame, String executorId, long pid, String thre
         return String.join("\t", frame, executorId, Long.toString(pid), thread, Integer.toString(attempt),
                 Long.toString(startNanos), Long.toString(endNanos), Long.toString(readNanos),
                 Long.toString(decodeNanos), Long.toString(fillNanos), Long.toString(encodeNanos),
-                Long.toString(writeNanos), runtime, ran, library);
+                Long.toString(writeNanos), runtime, ran, library, error);
     }
 }

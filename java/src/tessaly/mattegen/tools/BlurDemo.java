@@ -269,8 +269,9 @@ public final class BlurDemo {
             written.add(new OutputCheck.Output(outputs.get(i), "the output of " + inputs.get(i)));
         }
         OutputCheck.check(inputs, written);
-        makeDirectory(options.outputDir);
+        // The library loads first, so that a run it cannot make leaves no directory behind.
         String settled = applySettings(options, err);
+        makeDirectory(options.outputDir);
         int jobs = options.jobs != null ? options.jobs : Runtime.getRuntime().availableProcessors();
         List<String> failures = BatchRun.run(inputs, outputs, settings, options.raw, jobs, mode, out, err);
         if (!options.quiet) {

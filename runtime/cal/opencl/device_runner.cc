@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/il/opencl/translator.h"
@@ -62,10 +64,102 @@ class KernelLease {
   cl_kernel kernel_;
 };
 
+// The buffers of one run, in the order of the kernel's arguments.
+struct RunBuffers {
+  BufferHandle out, params, flag;
+  std::vector<BufferHandle> resources;
+  BufferHandle frameInput;  // empty when the frame reads none
+};
+
+// One run of a built program, step by step. Each step returns false once an
+// OpenCL call has failed, and error() says which and how.
 class Run {
  public:
-  Run(const Device& device) : device_(device), api_(*device.api) {}
+  Run(const Device& device, const BuiltProgram& built, il::opencl::KernelForm form)
+      : device_(device), api_(*device.api), built_(built), lanes_(il::opencl::runsLaneGroups(form)) {}
 
+  // A command queue of its own and a kernel object of the pool.
+  bool start() {
+    cl_int status = CL_SUCCESS;
+    queue_ = QueueHandle(&api_, api_.clCreateCommandQueue(device_.context.get(), device_.id, 0, &status));
+    if (!check("clCreateCommandQueue", status)) return false;
+    kernel_.emplace(built_.kernels, built_.kernels.acquire(api_, built_.program.get(), il::opencl::kKernelName, status));
+    return check("clCreateKernel", status);
+  }
+
+  // The output and the resources are used in place; the parameters and the
+  // frame's input are copied.
+  bool makeBuffers(const il::Program& program, const il::Bindings& bindings, const std::vector<uint32_t>& words,
+                   std::span<uint32_t> output, std::span<const uint32_t> frameInput) {
+    const uint32_t exhausted = 0;
+    b_.out = buffer(CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, output.size_bytes(), output.data(), "the output");
+    b_.params = buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, words.size() * sizeof(uint32_t), words.data(),
+                       "the parameters");
+    b_.flag = buffer(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof exhausted, &exhausted, "the budget flag");
+    for (const il::ResourceDecl& decl : program.resources) {
+      const il::Resource& r = bindings.resources[decl.id];
+      const size_t bytes = reachableTexels(r) * sizeof(uint32_t);
+      b_.resources.push_back(buffer(CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, r.data, "a resource"));
+    }
+    if (!frameInput.empty()) {
+      b_.frameInput = buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, frameInput.size_bytes(), frameInput.data(),
+                             "the frame's input");
+    }
+    return error_.empty();
+  }
+
+  bool setArguments() {
+    cl_uint index = 0;
+    const auto set = [&](const BufferHandle& buffer) {
+      const cl_mem memory = buffer.get();
+      return check("clSetKernelArg", api_.clSetKernelArg(kernel_->get(), index++, sizeof memory, &memory));
+    };
+    bool ok = set(b_.out) && set(b_.params) && set(b_.flag);
+    for (size_t k = 0; ok && k < b_.resources.size(); ++k) ok = set(b_.resources[k]);
+    if (ok && b_.frameInput) ok = set(b_.frameInput);
+    return ok;
+  }
+
+  // Work-groups of one row segment, the same for every run: a device that
+  // compiles code per work-group size (as CPU devices do) then compiles once.
+  bool enqueue(size_t columns, size_t rows) {
+    size_t largestGroup = 0;
+    if (!check("clGetKernelWorkGroupInfo",
+               api_.clGetKernelWorkGroupInfo(kernel_->get(), device_.id, CL_KERNEL_WORK_GROUP_SIZE,
+                                             sizeof largestGroup, &largestGroup, nullptr))) {
+      return false;
+    }
+    const size_t group = std::max<size_t>(1, std::min(lanes_ ? kLaneGroupWidth : kElementGroupWidth, largestGroup));
+    const size_t local[2] = {group, 1};
+    const size_t global[2] = {(columns + group - 1) / group * group, rows};
+    return check("clEnqueueNDRangeKernel", api_.clEnqueueNDRangeKernel(queue_.get(), kernel_->get(), 2, nullptr,
+                                                                        global, local, 0, nullptr, nullptr));
+  }
+
+  // The flag's read completes with the map, which the queue runs after it:
+  // one wait for both. Mapping brings the results into the stream's own
+  // memory, where the buffer lives; unmapping hands it back before the
+  // buffer is released.
+  bool readBack(size_t outputBytes, uint32_t& flagWord) {
+    if (!check("clEnqueueReadBuffer", api_.clEnqueueReadBuffer(queue_.get(), b_.flag.get(), CL_FALSE, 0,
+                                                               sizeof flagWord, &flagWord, 0, nullptr, nullptr))) {
+      return false;
+    }
+    cl_int status = CL_SUCCESS;
+    void* mapped = api_.clEnqueueMapBuffer(queue_.get(), b_.out.get(), CL_TRUE, CL_MAP_READ, 0, outputBytes, 0,
+                                           nullptr, nullptr, &status);
+    const bool ok = check("clEnqueueMapBuffer", status) &&
+                    check("clEnqueueUnmapMemObject",
+                          api_.clEnqueueUnmapMemObject(queue_.get(), b_.out.get(), mapped, 0, nullptr, nullptr)) &&
+                    check("clFinish", api_.clFinish(queue_.get()));
+    // The pending read writes flagWord: no return before the queue is done.
+    if (!ok) api_.clFinish(queue_.get());
+    return ok;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
   // A buffer over host memory, or an empty handle with error_ set.
   BufferHandle buffer(cl_mem_flags flags, size_t bytes, const void* host, const char* what) {
     cl_int status = CL_SUCCESS;
@@ -80,13 +174,23 @@ class Run {
   void fail(std::string text) {
     if (error_.empty()) error_ = std::move(text);
   }
-  const std::string& error() const { return error_; }
 
- private:
   const Device& device_;
   const ClApi& api_;
+  const BuiltProgram& built_;
+  const bool lanes_;
+  QueueHandle queue_;
+  std::optional<KernelLease> kernel_;  // released before the queue
+  RunBuffers b_;
   std::string error_;
 };
+
+// Lane groups index a resource with 32-bit words.
+bool laneGroupsReachEveryTexel(const il::Program& program, const il::Bindings& bindings) {
+  return std::all_of(program.resources.begin(), program.resources.end(), [&](const il::ResourceDecl& decl) {
+    return reachableTexels(bindings.resources[decl.id]) <= std::numeric_limits<uint32_t>::max();
+  });
+}
 
 }  // namespace
 
@@ -94,98 +198,20 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
                             const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
                             std::span<uint32_t> output, uint64_t budgetPerElement, il::opencl::KernelForm form,
                             const il::opencl::KernelFrame& frame, std::span<const uint32_t> frameInput) {
-  const ClApi& api = *device.api;
-  Run run(device);
   DeviceRunResult result;
-  const auto failed = [&] {
+  if (il::opencl::runsLaneGroups(form) && !laneGroupsReachEveryTexel(program, bindings)) {
+    result.error = "a resource of 2^32 texels or more cannot be sampled by lane groups";
+    return result;
+  }
+  const std::vector<uint32_t> words = parameters(program, bindings, outputLayout, domain, budgetPerElement);
+  const auto [columns, rows] = frame.workItems(domain.width, domain.height, form);
+  const std::lock_guard turn(device.runLock);
+  Run run(device, built, form);
+  uint32_t flagWord = 0;
+  if (!run.start() || !run.makeBuffers(program, bindings, words, output, frameInput) || !run.setArguments() ||
+      !run.enqueue(columns, rows) || !run.readBack(output.size_bytes(), flagWord)) {
     result.error = run.error();
     return result;
-  };
-
-  const bool lanes = il::opencl::runsLaneGroups(form);
-  for (const il::ResourceDecl& decl : program.resources) {
-    if (lanes && reachableTexels(bindings.resources[decl.id]) > std::numeric_limits<uint32_t>::max()) {
-      result.error = "a resource of 2^32 texels or more cannot be sampled by lane groups";
-      return result;
-    }
-  }
-
-  const std::lock_guard turn(device.runLock);
-  cl_int status = CL_SUCCESS;
-  QueueHandle queue(&api, api.clCreateCommandQueue(device.context.get(), device.id, 0, &status));
-  if (!run.check("clCreateCommandQueue", status)) return failed();
-  KernelLease kernel(built.kernels, built.kernels.acquire(api, built.program.get(), il::opencl::kKernelName, status));
-  if (!run.check("clCreateKernel", status)) return failed();
-
-  const std::vector<uint32_t> words = parameters(program, bindings, outputLayout, domain, budgetPerElement);
-  const uint32_t exhausted = 0;
-  const size_t outputBytes = output.size_bytes();
-  BufferHandle out = run.buffer(CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, outputBytes, output.data(), "the output");
-  BufferHandle params = run.buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, words.size() * sizeof(uint32_t),
-                                   words.data(), "the parameters");
-  BufferHandle flag =
-      run.buffer(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof exhausted, &exhausted, "the budget flag");
-  std::vector<BufferHandle> resources;
-  for (const il::ResourceDecl& decl : program.resources) {
-    const il::Resource& r = bindings.resources[decl.id];
-    const size_t bytes = reachableTexels(r) * sizeof(uint32_t);
-    resources.push_back(run.buffer(CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, r.data, "a resource"));
-  }
-  BufferHandle frameBuffer;
-  if (!frameInput.empty()) {
-    frameBuffer = run.buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, frameInput.size_bytes(), frameInput.data(),
-                             "the frame's input");
-  }
-  if (!run.error().empty()) return failed();
-
-  const auto setBuffer = [&](cl_uint index, const BufferHandle& buffer) {
-    const cl_mem memory = buffer.get();
-    return run.check("clSetKernelArg", api.clSetKernelArg(kernel.get(), index, sizeof memory, &memory));
-  };
-  bool ok = setBuffer(0, out) && setBuffer(1, params) && setBuffer(2, flag);
-  for (size_t k = 0; ok && k < resources.size(); ++k) ok = setBuffer(static_cast<cl_uint>(3 + k), resources[k]);
-  if (ok && frameBuffer) ok = setBuffer(static_cast<cl_uint>(3 + resources.size()), frameBuffer);
-  if (!ok) return failed();
-
-  size_t largestGroup = 0;
-  if (!run.check("clGetKernelWorkGroupInfo",
-                 api.clGetKernelWorkGroupInfo(kernel.get(), device.id, CL_KERNEL_WORK_GROUP_SIZE,
-                                              sizeof largestGroup, &largestGroup, nullptr))) {
-    return failed();
-  }
-  // Work-groups of one row segment, the same for every run: a device that
-  // compiles code per work-group size (as CPU devices do) then compiles once.
-  const size_t group = std::max<size_t>(1, std::min(lanes ? kLaneGroupWidth : kElementGroupWidth, largestGroup));
-  const size_t local[2] = {group, 1};
-  const auto groups = [](size_t n, size_t size) { return (n + size - 1) / size; };
-  const auto [columns, rows] = frame.workItems(domain.width, domain.height, form);
-  const size_t global[2] = {groups(columns, group) * group, rows};
-  if (!run.check("clEnqueueNDRangeKernel",
-                 api.clEnqueueNDRangeKernel(queue.get(), kernel.get(), 2, nullptr, global, local, 0, nullptr,
-                                            nullptr))) {
-    return failed();
-  }
-  // The flag's read completes with the map, which the queue runs after it:
-  // one wait for both. Mapping brings the results into the stream's own
-  // memory, where the buffer lives; unmapping hands it back before the
-  // buffer is released.
-  uint32_t flagWord = 0;
-  if (!run.check("clEnqueueReadBuffer", api.clEnqueueReadBuffer(queue.get(), flag.get(), CL_FALSE, 0, sizeof flagWord,
-                                                                &flagWord, 0, nullptr, nullptr))) {
-    return failed();
-  }
-  // The pending read writes flagWord: no return before the queue is done.
-  const auto drained = [&] {
-    api.clFinish(queue.get());
-    return failed();
-  };
-  void* mapped = api.clEnqueueMapBuffer(queue.get(), out.get(), CL_TRUE, CL_MAP_READ, 0, outputBytes, 0, nullptr,
-                                        nullptr, &status);
-  if (!run.check("clEnqueueMapBuffer", status)) return drained();
-  if (!run.check("clEnqueueUnmapMemObject",
-                 api.clEnqueueUnmapMemObject(queue.get(), out.get(), mapped, 0, nullptr, nullptr)) ||
-      !run.check("clFinish", api.clFinish(queue.get()))) {
-    return drained();
   }
   result.budgetExceeded = (flagWord & il::opencl::kBudgetExhausted) != 0;
   result.budgetUnsure = (flagWord & il::opencl::kBudgetUnsure) != 0;

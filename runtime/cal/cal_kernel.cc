@@ -6,7 +6,7 @@
 
 #include "runtime/brook_types.h"
 #include "runtime/cal/buffer_layout.h"
-#include "runtime/cal/compiled_pass.h"
+#include "runtime/cal/assembled_pass.h"
 #include "runtime/cal/domain_runner.h"
 #include "runtime/cal/engine_usage.h"
 #include "runtime/cal/opencl/device_pass.h"
@@ -66,7 +66,7 @@ il::Result<RunLayout> layOut(const RunPlan& plan, uint32_t maxRowLength) {
 
 // The pass in native code, compiled on its first run, or null with the
 // reason in `whyNot`.
-const il::jit::CompiledProgram* nativeForm(CompiledPass& slot, std::string& whyNot) {
+const il::jit::CompiledProgram* nativeForm(AssembledPass& slot, std::string& whyNot) {
   if (testing::injectedCompileFault()) {
     whyNot = "compiling was made to fail by a test";
     return nullptr;
@@ -87,7 +87,7 @@ const il::jit::CompiledProgram* nativeForm(CompiledPass& slot, std::string& whyN
 // Runs the pass on the engine the settings chose, falling back where they
 // allow, and counts what it ran on. Returns nullopt when it could not run at
 // all; the run's streams then hold the reason.
-std::optional<il::RunStatus> runPass(CompiledPass& slot, const Pass& pass, const il::Bindings& bindings,
+std::optional<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, const il::Bindings& bindings,
                                      const BufferLayout& outputLayout, const RunPlan& plan) {
   const PassEngineChoice& engine = passEngine();
   PassUsage& usage = *slot.usage;
@@ -124,14 +124,14 @@ std::optional<il::RunStatus> runPass(CompiledPass& slot, const Pass& pass, const
 
 CalKernel::CalKernel(const KernelDesc& desc) : desc_(desc) {
   for (size_t t = 0; t < desc_.techniques().size(); ++t) {
-    passes_.push_back(std::make_unique<CompiledPass>());
+    passes_.push_back(std::make_unique<AssembledPass>());
   }
 }
 
 CalKernel::~CalKernel() = default;
 
-CompiledPass& CalKernel::compiled(size_t technique) {
-  CompiledPass& slot = *passes_[technique];
+AssembledPass& CalKernel::assembled(size_t technique) {
+  AssembledPass& slot = *passes_[technique];
   std::call_once(slot.once, [&] {
     const Pass& pass = desc_.techniques()[technique].passes()[0];
     slot.usage = &passUsage(pass.name());
@@ -191,9 +191,9 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
 
-  CompiledPass& compiledPass = compiled(technique);
-  if (!compiledPass.program) {
-    failRun(plan, BR_ERROR_KERNEL, compiledPass.error);
+  AssembledPass& assembledPass = assembled(technique);
+  if (!assembledPass.program) {
+    failRun(plan, BR_ERROR_KERNEL, assembledPass.error);
     return;
   }
   const Pass& pass = desc_.techniques()[technique].passes()[0];
@@ -203,12 +203,12 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
   const il::Bindings view = bindings.view();
-  if (const auto checked = il::checkBindings(*compiledPass.program, view); !checked) {
+  if (const auto checked = il::checkBindings(*assembledPass.program, view); !checked) {
     failRun(plan, BR_ERROR_KERNEL, "pass \"" + pass.name() + "\": " + checked.error().message());
     return;
   }
 
-  const std::optional<il::RunStatus> ran = runPass(compiledPass, pass, view, layouts[plan.outputArgument], plan);
+  const std::optional<il::RunStatus> ran = runPass(assembledPass, pass, view, layouts[plan.outputArgument], plan);
   if (!ran) return;
   const il::RunStatus status = *ran;
   if (status == il::RunStatus::BudgetExceeded) {

@@ -11,7 +11,7 @@
 
 namespace brook {
 
-struct CompiledPass;
+struct AssembledPass;
 
 class CalKernel {
  public:
@@ -25,10 +25,10 @@ class CalKernel {
   void run(const RunPlan& plan, uint32_t maxRowLength);
 
  private:
-  CompiledPass& compiled(size_t technique);
+  AssembledPass& assembled(size_t technique);
 
   KernelDesc desc_;
-  std::vector<std::unique_ptr<CompiledPass>> passes_;  // one per technique
+  std::vector<std::unique_ptr<AssembledPass>> passes_;  // one per technique
 };
 
 }  // namespace brook

@@ -6,7 +6,7 @@
 
 namespace brook::opencl {
 
-il::Result<il::RunStatus> runPassOnDevice(const Device& device, il::opencl::KernelForm form, CompiledPass& pass,
+il::Result<il::RunStatus> runPassOnDevice(const Device& device, il::opencl::KernelForm form, AssembledPass& pass,
                                           const il::Bindings& bindings, const BufferLayout& outputLayout,
                                           const RunPlan& plan, uint64_t budgetPerElement) {
   if (testing::injectedDeviceBuildFault()) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/cal/buffer_layout.h"
-#include "runtime/cal/compiled_pass.h"
+#include "runtime/cal/assembled_pass.h"
 #include "runtime/cal/opencl/device.h"
 #include "runtime/il/bindings.h"
 #include "runtime/il/executor.h"
@@ -18,7 +18,7 @@ namespace brook::opencl {
 // `pass.program` is set and `bindings` passed checkBindings() for it; the
 // kernels are made in `form`. The result is how the run ended, or why it
 // could not run at all.
-il::Result<il::RunStatus> runPassOnDevice(const Device& device, il::opencl::KernelForm form, CompiledPass& pass,
+il::Result<il::RunStatus> runPassOnDevice(const Device& device, il::opencl::KernelForm form, AssembledPass& pass,
                                           const il::Bindings& bindings, const BufferLayout& outputLayout,
                                           const RunPlan& plan, uint64_t budgetPerElement);
 

@@ -17,7 +17,7 @@ namespace brook {
 
 class PassUsage;
 
-struct CompiledPass {
+struct AssembledPass {
   std::once_flag once;
   std::optional<il::Program> program;
   std::string error;  // set when program is empty

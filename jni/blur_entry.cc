@@ -13,11 +13,13 @@
 #include "jni/java_settings.h"
 #include "jni/pinned_blur.h"
 #include "pipeline/error_record.h"
+#include "tessaly_mattegen_filters_KeyFillBlur.h"
 #include "tessaly_mattegen_filters_SingleSource765KeyFilter.h"
 
 namespace {
 
-constexpr jint kMaxRadius = 100;
+// The filter API's limit, from the header javac -h writes for it.
+constexpr jint kMaxRadius = tessaly_mattegen_filters_KeyFillBlur_MAX_RADIUS;
 
 int64_t lengthOf(JNIEnv* env, jintArray array) {
   return array == nullptr ? -1 : int64_t{env->GetArrayLength(array)};

@@ -79,8 +79,11 @@ import java.util.Optional;
 public final class KeyFillBlur implements BufferedImageOp, Serializable {
     private static final long serialVersionUID = 1L;
 
-    /** The largest radius the native call acts on. */
-    public static final int MAX_RADIUS = 100;
+    /**
+     * The largest radius the native call acts on. (The native side reads it from the header
+     * {@code javac -h} writes, so the limit is written here only.)
+     */
+    @java.lang.annotation.Native public static final int MAX_RADIUS = 100;
 
     /**
      * The largest sum of weights: the native call sums {@code weight * channel} for channels

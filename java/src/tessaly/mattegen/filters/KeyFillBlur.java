@@ -319,7 +319,15 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
         Objects.requireNonNull(workspace, "workspace");
         checkImage(argb, width, height);
         Region r = regionFor(width, height, workspace);
-        return meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
+        return fillColorOf(argb, width, height, r, workspace, null);
+    }
+
+    /**
+     * The one place the fill colour is chosen: the fixed colour, or the mean colour near the
+     * hole, whose pass copies the rows it reads into {@code copyTo} when that is not null.
+     */
+    private int fillColorOf(int[] argb, int width, int height, Region r, BlurWorkspace workspace, int[] copyTo) {
+        return meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, copyTo) : fillColor;
     }
 
     /**
@@ -370,7 +378,7 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
         Objects.requireNonNull(workspace, "workspace");
         int size = checkImage(argb, width, height);
         Region r = regionFor(width, height, workspace);
-        int fill = meanFill ? MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, null) : fillColor;
+        int fill = fillColorOf(argb, width, height, r, workspace, null);
         if (flatten) {
             OpaqueResult.widenHole(argb, width, r);
         }
@@ -443,12 +451,10 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
     /** Fills after every argument has been checked. */
     private void fillChecked(int[] argb, int[] dst, int width, int height, int size, Region r,
             BlurWorkspace workspace) {
-        int fill;
-        if (meanFill) {
-            // The mean colour's pass copies the rows it reads, while they are in cache.
-            fill = MeanFillColor.nearHole(argb, width, height, r, radius(), workspace, dst);
-        } else {
-            fill = fillColor;
+        // The mean colour's pass copies the rows it reads, while they are in cache; with the
+        // fixed colour nothing has copied them yet.
+        int fill = fillColorOf(argb, width, height, r, workspace, dst);
+        if (!meanFill) {
             SourcePixels.copy(argb, dst, width, height, workspace);
         }
         if (flatten) {

@@ -69,11 +69,11 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   BufferLayout layout;
   layout.columns = layout.rowLength = kWidth;
   layout.rows = layout.bufferRows = kHeight;
-  const brook::opencl::DeviceRunResult result = brook::opencl::runOnDevice(
+  const il::Result<brook::opencl::DeviceRunOutcome> outcome = brook::opencl::runOnDevice(
       *found.device, *built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
       kDefaultInstructionBudget, found.device->form, il::opencl::domainFrame(), {});
-  EXPECT_EQ(result.error, "");
-  EXPECT_FALSE(result.budgetExceeded);
+  EXPECT_TRUE(outcome.ok()) << (outcome.ok() ? std::string() : outcome.error().message());
+  EXPECT_TRUE(outcome.ok() && outcome.value() == brook::opencl::DeviceRunOutcome::Ok);
   return words;
 }
 

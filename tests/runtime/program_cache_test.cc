@@ -31,10 +31,9 @@ TEST(ProgramCache, KeepsTheProgramsUsedLastAndEveryOneInUse) {
     const std::shared_ptr<const BuiltProgram> program = brook::opencl::builtProgram(device, kernelSource(n));
     ASSERT_TRUE(program->program) << program->error;
     // A kernel object in the pool, released with the program when it goes.
-    cl_int status = CL_SUCCESS;
-    cl_kernel kernel = program->kernels.acquire(*device.api, program->program.get(), "il_pass", status);
-    ASSERT_EQ(status, CL_SUCCESS);
-    program->kernels.giveBack(kernel);
+    const brook::il::Result<cl_kernel> kernel = program->kernels.acquire(*device.api, program->program.get(), "il_pass");
+    ASSERT_TRUE(kernel.ok()) << kernel.error().message();
+    program->kernels.giveBack(kernel.value());
     built.push_back(program);
     EXPECT_LE(brook::opencl::cachedProgramCount(), bound);
   }

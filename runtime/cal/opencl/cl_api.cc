@@ -39,12 +39,9 @@ LoadedApi load() {
 
 }  // namespace
 
-const ClApi* openClApi(std::string& why) {
+il::Result<const ClApi*> openClApi() {
   static const LoadedApi loaded = load();
-  if (!loaded.ok) {
-    why = loaded.why;
-    return nullptr;
-  }
+  if (!loaded.ok) return il::errorOf(loaded.why);
   return &loaded.api;
 }
 

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "runtime/il/result.h"
+
 namespace brook::opencl {
 
 struct ClApi {
@@ -19,8 +21,8 @@ struct ClApi {
 #undef BROOK_CL_ENTRY
 };
 
-// The table, filled once per process; null when the loader or one of the
-// entry points is missing, with the reason in `why`.
-const ClApi* openClApi(std::string& why);
+// The table, filled once per process, or why there is none: the loader or
+// one of the entry points is missing.
+il::Result<const ClApi*> openClApi();
 
 }  // namespace brook::opencl

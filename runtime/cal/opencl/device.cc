@@ -61,12 +61,12 @@ struct Search {
 
 Search search(DeviceSearch kind) {
   Search found;
-  std::string why;
-  const ClApi* api = openClApi(why);
-  if (api == nullptr) {
-    found.result.why = why;
+  const il::Result<const ClApi*> loaded = openClApi();
+  if (!loaded.ok()) {
+    found.result.why = loaded.error().message();
     return found;
   }
+  const ClApi* api = loaded.value();
   cl_uint platformCount = 0;
   // The loader answers "platform not found" (-1001) when none is installed.
   if (cl_int s = api->clGetPlatformIDs(0, nullptr, &platformCount); s != CL_SUCCESS && s != -1001) {

@@ -83,8 +83,13 @@ class Run {
     cl_int status = CL_SUCCESS;
     queue_ = QueueHandle(&api_, api_.clCreateCommandQueue(device_.context.get(), device_.id, 0, &status));
     if (!check("clCreateCommandQueue", status)) return false;
-    kernel_.emplace(built_.kernels, built_.kernels.acquire(api_, built_.program.get(), il::opencl::kKernelName, status));
-    return check("clCreateKernel", status);
+    il::Result<cl_kernel> kernel = built_.kernels.acquire(api_, built_.program.get(), il::opencl::kKernelName);
+    if (!kernel.ok()) {
+      fail(kernel.error().message());
+      return false;
+    }
+    kernel_.emplace(built_.kernels, kernel.value());
+    return true;
   }
 
   // The output and the resources are used in place; the parameters and the
@@ -194,14 +199,14 @@ bool laneGroupsReachEveryTexel(const il::Program& program, const il::Bindings& b
 
 }  // namespace
 
-DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
-                            const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
-                            std::span<uint32_t> output, uint64_t budgetPerElement, il::opencl::KernelForm form,
-                            const il::opencl::KernelFrame& frame, std::span<const uint32_t> frameInput) {
-  DeviceRunResult result;
+il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
+                                          const il::Bindings& bindings, const BufferLayout& outputLayout,
+                                          const RunDomain& domain, std::span<uint32_t> output,
+                                          uint64_t budgetPerElement, il::opencl::KernelForm form,
+                                          const il::opencl::KernelFrame& frame,
+                                          std::span<const uint32_t> frameInput) {
   if (il::opencl::runsLaneGroups(form) && !laneGroupsReachEveryTexel(program, bindings)) {
-    result.error = "a resource of 2^32 texels or more cannot be sampled by lane groups";
-    return result;
+    return il::errorOf("a resource of 2^32 texels or more cannot be sampled by lane groups");
   }
   const std::vector<uint32_t> words = parameters(program, bindings, outputLayout, domain, budgetPerElement);
   const auto [columns, rows] = frame.workItems(domain.width, domain.height, form);
@@ -210,12 +215,11 @@ DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, con
   uint32_t flagWord = 0;
   if (!run.start() || !run.makeBuffers(program, bindings, words, output, frameInput) || !run.setArguments() ||
       !run.enqueue(columns, rows) || !run.readBack(output.size_bytes(), flagWord)) {
-    result.error = run.error();
-    return result;
+    return il::errorOf(run.error());
   }
-  result.budgetExceeded = (flagWord & il::opencl::kBudgetExhausted) != 0;
-  result.budgetUnsure = (flagWord & il::opencl::kBudgetUnsure) != 0;
-  return result;
+  if ((flagWord & il::opencl::kBudgetUnsure) != 0) return DeviceRunOutcome::BudgetUnsure;
+  if ((flagWord & il::opencl::kBudgetExhausted) != 0) return DeviceRunOutcome::BudgetExceeded;
+  return DeviceRunOutcome::Ok;
 }
 
 }  // namespace brook::opencl

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "runtime/cal/buffer_layout.h"
 #include "runtime/cal/opencl/device.h"
@@ -14,14 +13,16 @@
 #include "runtime/il/bindings.h"
 #include "runtime/il/opencl/kernel_frame.h"
 #include "runtime/il/program.h"
+#include "runtime/il/result.h"
 #include "runtime/run_plan.h"
 
 namespace brook::opencl {
 
-struct DeviceRunResult {
-  bool budgetExceeded = false;  // some element ran out of instructions
-  bool budgetUnsure = false;    // a lane group's count passed the budget (translator.h)
-  std::string error;            // an OpenCL call failed: which, and how
+// How a run that went through ended.
+enum class DeviceRunOutcome {
+  Ok,
+  BudgetExceeded,  // some element ran out of instructions
+  BudgetUnsure,    // a lane group's count passed the budget (translator.h)
 };
 
 // `built` is `program` translated in `form` and built for `device`; `bindings` passed
@@ -31,9 +32,12 @@ struct DeviceRunResult {
 // domain frame; a program translated in another frame runs the work-items
 // that frame asks for, with `frameInput` as its extra parameter
 // (kernel_frame.h).
-DeviceRunResult runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
-                            const il::Bindings& bindings, const BufferLayout& outputLayout, const RunDomain& domain,
-                            std::span<uint32_t> output, uint64_t budgetPerElement, il::opencl::KernelForm form,
-                            const il::opencl::KernelFrame& frame, std::span<const uint32_t> frameInput);
+// The result is how the run ended, or which OpenCL call failed and how.
+il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
+                                          const il::Bindings& bindings, const BufferLayout& outputLayout,
+                                          const RunDomain& domain, std::span<uint32_t> output,
+                                          uint64_t budgetPerElement, il::opencl::KernelForm form,
+                                          const il::opencl::KernelFrame& frame,
+                                          std::span<const uint32_t> frameInput);
 
 }  // namespace brook::opencl

@@ -137,17 +137,18 @@ KernelPool::~KernelPool() {
   for (cl_kernel kernel : free_) api_->clReleaseKernel(kernel);
 }
 
-cl_kernel KernelPool::acquire(const ClApi& api, cl_program program, const char* name, cl_int& status) {
+il::Result<cl_kernel> KernelPool::acquire(const ClApi& api, cl_program program, const char* name) {
   const std::lock_guard lock(guard_);
-  status = CL_SUCCESS;
   if (!free_.empty()) {
     cl_kernel kernel = free_.back();
     free_.pop_back();
     return kernel;
   }
   api_ = &api;
+  cl_int status = CL_SUCCESS;
   cl_kernel kernel = api.clCreateKernel(program, name, &status);
-  return status == CL_SUCCESS ? kernel : nullptr;
+  if (status != CL_SUCCESS) return il::errorOf(failureText("clCreateKernel", status));
+  return kernel;
 }
 
 void KernelPool::giveBack(cl_kernel kernel) {

@@ -15,6 +15,7 @@
 
 #include "runtime/cal/opencl/cl_status.h"
 #include "runtime/cal/opencl/device.h"
+#include "runtime/il/result.h"
 
 namespace brook::opencl {
 
@@ -29,8 +30,8 @@ class KernelPool {
   KernelPool(const KernelPool&) = delete;
   KernelPool& operator=(const KernelPool&) = delete;
 
-  // A free kernel object, or a new one; null with `status` set on failure.
-  cl_kernel acquire(const ClApi& api, cl_program program, const char* name, cl_int& status);
+  // A free kernel object, or a new one, or why none could be made.
+  il::Result<cl_kernel> acquire(const ClApi& api, cl_program program, const char* name);
   void giveBack(cl_kernel kernel);
 
  private:

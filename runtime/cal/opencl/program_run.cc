@@ -23,16 +23,17 @@ il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelFor
   // Held until the run is over: the cache may give the program up meanwhile.
   const std::shared_ptr<const BuiltProgram> built = builtProgram(device, source.value());
   if (!built->program) return il::errorOf("its OpenCL C does not build: " + built->error);
-  const DeviceRunResult result = runOnDevice(device, *built, program, bindings, outputLayout, domain, output,
-                                             budgetPerElement, form, translations.frame(), frameInput);
-  if (!result.error.empty()) return il::errorOf(result.error);
-  if (result.budgetUnsure) {
+  const il::Result<DeviceRunOutcome> outcome = runOnDevice(device, *built, program, bindings, outputLayout, domain,
+                                                           output, budgetPerElement, form, translations.frame(),
+                                                           frameInput);
+  if (!outcome.ok()) return outcome.error();
+  if (outcome.value() == DeviceRunOutcome::BudgetUnsure) {
     // Rare: only programs that come near the budget. The second run
     // rewrites every element of the domain.
     return runProgram(device, il::opencl::KernelForm::LaneGroupCountingLanes, translations, program, bindings,
                       outputLayout, domain, output, budgetPerElement, frameInput);
   }
-  return result.budgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
+  return outcome.value() == DeviceRunOutcome::BudgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
 }
 
 }  // namespace brook::opencl

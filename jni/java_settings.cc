@@ -99,7 +99,7 @@ extern "C" JNIEXPORT jstring JNICALL Java_tessaly_mattegen_gpgpu_StreamSettings_
     const brook::Runtime& runtime = *brook::Runtime::getInstance();
     std::string text = "backend " + runtime.backendName();
     // An engine that could not be chosen is one of the setting problems instead.
-    if (runtime.backend() == brook::Backend::Cal && brook::passEngine().error.empty()) {
+    if (runtime.backend() == brook::Backend::Cal && brook::passEngine().ok()) {
       text += ", " + brook::passEngineDescription();
     }
     return env->NewStringUTF(text.c_str());

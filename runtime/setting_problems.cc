@@ -31,7 +31,9 @@ std::vector<std::string> settingProblems() {
                        " this runtime runs backend cpu");
   }
   if (cal && !calSettingRefused) {
-    if (const std::string& error = passEngine().error; !error.empty()) problems.push_back("error: " + error);
+    if (const il::Result<PassEngineChoice>& engine = passEngine(); !engine.ok()) {
+      problems.push_back("error: " + engine.error().message());
+    }
   }
   return problems;
 }

@@ -89,7 +89,8 @@ const il::jit::CompiledProgram* nativeForm(AssembledPass& slot, std::string& why
 // all; the run's streams then hold the reason.
 std::optional<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, const il::Bindings& bindings,
                                      const BufferLayout& outputLayout, const RunPlan& plan) {
-  const PassEngineChoice& engine = passEngine();
+  // run() has failed the run already when the settings cannot be served.
+  const PassEngineChoice& engine = passEngine().value();
   PassUsage& usage = *slot.usage;
   const uint64_t budget = il::kDefaultInstructionBudget;
   if (engine.engine == PassEngine::OpenCl) {
@@ -156,8 +157,8 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     failRun(plan, BR_ERROR_BACKEND, why);
     return;
   }
-  if (const std::string& error = passEngine().error; !error.empty()) {
-    failRun(plan, BR_ERROR_BACKEND, error);
+  if (const il::Result<PassEngineChoice>& engine = passEngine(); !engine.ok()) {
+    failRun(plan, BR_ERROR_BACKEND, engine.error().message());
     return;
   }
   const il::Result<RunLayout> laidOut = layOut(plan, maxRowLength);

@@ -30,8 +30,9 @@ std::string_view withoutTrailingBlanks(std::string_view name) {
 std::string runs(uint64_t n) { return std::to_string(n) + (n == 1 ? " run" : " runs"); }
 
 std::string openClDevice() {
-  const PassEngineChoice& choice = passEngine();
-  return choice.device != nullptr ? "OpenCL device " + choice.device->name : "the OpenCL device";
+  const il::Result<PassEngineChoice>& chosen = passEngine();
+  return chosen.ok() && chosen.value().device != nullptr ? "OpenCL device " + chosen.value().device->name
+                                                         : "the OpenCL device";
 }
 
 std::string engineName(RanOn engine) {

@@ -29,7 +29,7 @@ void chooseForm(PassEngineChoice& choice) {
   choice.fallsBack = false;
 }
 
-PassEngineChoice chooseDevice() {
+il::Result<PassEngineChoice> chooseDevice() {
   const CalDeviceSetting& setting = calDevice();
   switch (setting.device) {
     case CalDevice::Auto: {
@@ -44,36 +44,26 @@ PassEngineChoice chooseDevice() {
     }
     case CalDevice::OpenCl: {
       const opencl::DeviceResult& any = opencl::findDevice(opencl::DeviceSearch::AnyDevice);
+      if (any.device == nullptr) return il::errorOf(setting.source + " is \"opencl\" but " + any.why);
       PassEngineChoice choice;
       choice.engine = PassEngine::OpenCl;
       choice.device = any.device;
-      if (any.device == nullptr) choice.error = setting.source + " is \"opencl\" but " + any.why;
       return choice;
     }
     case CalDevice::Compiled: return cpuForm();
     case CalDevice::Interpreter: return PassEngineChoice{};
     case CalDevice::Invalid: break;
   }
-  PassEngineChoice choice;
-  choice.error = calDeviceError(setting);
-  return choice;
+  return il::errorOf(calDeviceError(setting));
 }
 
-PassEngineChoice choose() {
+il::Result<PassEngineChoice> choose() {
   // A refused compiler setting fails every run, whichever engine it would have touched.
-  if (std::string jit = calJitError(calJit()); !jit.empty()) {
-    PassEngineChoice choice;
-    choice.error = std::move(jit);
-    return choice;
-  }
-  PassEngineChoice choice = chooseDevice();
-  if (!choice.error.empty()) return choice;
-  if (std::string form = calKernelFormError(calKernelForm()); !form.empty()) {
-    choice = PassEngineChoice{};
-    choice.error = std::move(form);
-    return choice;
-  }
-  chooseForm(choice);
+  if (std::string jit = calJitError(calJit()); !jit.empty()) return il::errorOf(std::move(jit));
+  il::Result<PassEngineChoice> choice = chooseDevice();
+  if (!choice.ok()) return choice;
+  if (std::string form = calKernelFormError(calKernelForm()); !form.empty()) return il::errorOf(std::move(form));
+  chooseForm(choice.value());
   return choice;
 }
 
@@ -83,8 +73,8 @@ const char* kernelFormName(il::opencl::KernelForm form) {
   return form == il::opencl::KernelForm::Element ? "element form" : "lane-group form";
 }
 
-const PassEngineChoice& passEngine() {
-  static const PassEngineChoice choice = choose();
+const il::Result<PassEngineChoice>& passEngine() {
+  static const il::Result<PassEngineChoice> choice = choose();
   return choice;
 }
 
@@ -93,8 +83,9 @@ void choosePassEngineEarly() {
 }
 
 std::string passEngineDescription() {
-  const PassEngineChoice& choice = passEngine();
-  if (!choice.error.empty()) return choice.error;
+  const il::Result<PassEngineChoice>& chosen = passEngine();
+  if (!chosen.ok()) return chosen.error().message();
+  const PassEngineChoice& choice = chosen.value();
   switch (choice.engine) {
     case PassEngine::OpenCl: return "OpenCL device " + choice.device->name + ", " + kernelFormName(choice.form);
     case PassEngine::Native: return "compiled native code";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/cal/opencl/device.h"
+#include "runtime/il/result.h"
 
 namespace brook {
 
@@ -25,10 +26,11 @@ struct PassEngineChoice {
   // run falls back to the native form without an error. A forced device or
   // form is kept to, and its failures are the run's.
   bool fallsBack = false;
-  std::string error;  // the setting cannot be served; every run fails with it
 };
 
-const PassEngineChoice& passEngine();
+// The engine the settings choose, once per process, or why they cannot be
+// served; every run then fails with that reason.
+const il::Result<PassEngineChoice>& passEngine();
 
 // "element form" or "lane-group form", for people.
 const char* kernelFormName(il::opencl::KernelForm form);

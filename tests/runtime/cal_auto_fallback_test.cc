@@ -26,7 +26,7 @@ using runtimetest::ScaledCopyRun;
 // forced, a failed build fails the run instead.
 TEST(CalBackendAuto, APassTheDeviceCannotBuildFallsBackToNativeCodeAndSaysWhy) {
   brook::testing::letAutoTakeAnyDevice();
-  const brook::PassEngineChoice& choice = brook::passEngine();
+  const brook::PassEngineChoice& choice = brook::passEngine().value();
   if (brook::calDevice().device != brook::CalDevice::Auto || choice.engine != brook::PassEngine::OpenCl) {
     GTEST_SKIP() << "needs an OpenCL device, the auto device setting and a process of its own: "
                  << brook::passEngineDescription();

@@ -140,7 +140,7 @@ TEST_F(CalBackendUsage, APassTheCompilerRefusesRunsOnTheInterpreterAndSaysWhy) {
 // form falls back to the interpreter and says why; a device the settings
 // force fails the run with code 7, whatever the form, as a failed build does.
 TEST_F(CalBackendUsage, InjectedEngineFailuresAreFallbacksOrErrorsAsTheSettingsSay) {
-  const brook::PassEngineChoice& choice = brook::passEngine();
+  const brook::PassEngineChoice& choice = brook::passEngine().value();
   brook::testing::FaultPlan plan;
   plan.failCompiles = true;
   plan.failDeviceBuilds = true;

@@ -10,7 +10,10 @@
 namespace testsupport {
 
 inline brook::RanOn engineTheSettingsChose() {
-  const brook::PassEngineChoice& choice = brook::passEngine();
+  const brook::il::Result<brook::PassEngineChoice>& chosen = brook::passEngine();
+  // Settings that cannot be served run nothing.
+  if (!chosen.ok()) return brook::RanOn::Interpreter;
+  const brook::PassEngineChoice& choice = chosen.value();
   switch (choice.engine) {
     case brook::PassEngine::OpenCl:
       return choice.form == brook::il::opencl::KernelForm::Element ? brook::RanOn::OpenClElements

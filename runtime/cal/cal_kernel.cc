@@ -1,7 +1,6 @@
 #include "runtime/cal/cal_kernel.h"
 
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "runtime/brook_types.h"
@@ -64,13 +63,9 @@ il::Result<RunLayout> layOut(const RunPlan& plan, uint32_t maxRowLength) {
   return run;
 }
 
-// The pass in native code, compiled on its first run, or null with the
-// reason in `whyNot`.
-const il::jit::CompiledProgram* nativeForm(AssembledPass& slot, std::string& whyNot) {
-  if (testing::injectedCompileFault()) {
-    whyNot = "compiling was made to fail by a test";
-    return nullptr;
-  }
+// The pass in native code, compiled on its first run, or why it has none.
+il::Result<const il::jit::CompiledProgram*> nativeForm(AssembledPass& slot) {
+  if (testing::injectedCompileFault()) return il::errorOf("compiling was made to fail by a test");
   std::call_once(slot.nativeOnce, [&] {
     const std::lock_guard guard(compilerLock());
     il::Result<std::unique_ptr<il::jit::CompiledProgram>> native = il::jit::compile(*slot.program);
@@ -80,15 +75,15 @@ const il::jit::CompiledProgram* nativeForm(AssembledPass& slot, std::string& why
       slot.nativeError = "it does not compile: " + native.error().message();
     }
   });
-  whyNot = slot.nativeError;
+  if (slot.native == nullptr) return il::errorOf(slot.nativeError);
   return slot.native.get();
 }
 
 // Runs the pass on the engine the settings chose, falling back where they
-// allow, and counts what it ran on. Returns nullopt when it could not run at
-// all; the run's streams then hold the reason.
-std::optional<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, const il::Bindings& bindings,
-                                     const BufferLayout& outputLayout, const RunPlan& plan) {
+// allow, and counts what it ran on. The result is how the run ended, or why
+// the pass could not run at all.
+il::Result<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, const il::Bindings& bindings,
+                                  const BufferLayout& outputLayout, const RunPlan& plan) {
   // run() has failed the run already when the settings cannot be served.
   const PassEngineChoice& engine = passEngine().value();
   PassUsage& usage = *slot.usage;
@@ -102,19 +97,20 @@ std::optional<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, cons
       return onDevice.value();
     }
     if (!engine.fallsBack) {
-      failRun(plan, BR_ERROR_BACKEND,
-              "pass \"" + pass.name() + "\" cannot run on the OpenCL device " + engine.device->name + ": " +
-                  onDevice.error().message());
-      return std::nullopt;
+      return il::errorOf("pass \"" + pass.name() + "\" cannot run on the OpenCL device " + engine.device->name +
+                         ": " + onDevice.error().message());
     }
     usage.countFallback(FellBackFrom::OpenClDevice, onDevice.error().message());
   }
   const il::jit::CompiledProgram* native = nullptr;
   if (engine.engine != PassEngine::Executor && nativeCodeEnabled()) {
     // A program the compiler cannot handle runs on the executor.
-    std::string whyNot;
-    native = nativeForm(slot, whyNot);
-    if (native == nullptr) usage.countFallback(FellBackFrom::NativeCode, whyNot);
+    const il::Result<const il::jit::CompiledProgram*> compiled = nativeForm(slot);
+    if (compiled.ok()) {
+      native = compiled.value();
+    } else {
+      usage.countFallback(FellBackFrom::NativeCode, compiled.error().message());
+    }
   }
   const il::RunStatus status = runOverDomain(*slot.program, native, bindings, outputLayout, plan, budget);
   usage.countRun(native != nullptr ? RanOn::NativeCode : RanOn::Interpreter);
@@ -209,9 +205,12 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
 
-  const std::optional<il::RunStatus> ran = runPass(assembledPass, pass, view, layouts[plan.outputArgument], plan);
-  if (!ran) return;
-  const il::RunStatus status = *ran;
+  const il::Result<il::RunStatus> ran = runPass(assembledPass, pass, view, layouts[plan.outputArgument], plan);
+  if (!ran.ok()) {
+    failRun(plan, BR_ERROR_BACKEND, ran.error().message());
+    return;
+  }
+  const il::RunStatus status = ran.value();
   if (status == il::RunStatus::BudgetExceeded) {
     plan.output->fail(BR_ERROR_KERNEL,
                       ("Kernel Run : pass \"" + pass.name() + "\" exceeded its budget of " +

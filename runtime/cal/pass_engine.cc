@@ -33,21 +33,21 @@ il::Result<PassEngineChoice> chooseDevice() {
   const CalDeviceSetting& setting = calDevice();
   switch (setting.device) {
     case CalDevice::Auto: {
-      const opencl::DeviceResult& gpu = opencl::findDevice(
+      const il::Result<const opencl::Device*>& gpu = opencl::findDevice(
           testing::autoTakesAnyDevice() ? opencl::DeviceSearch::AnyDevice : opencl::DeviceSearch::GpuOnly);
-      if (gpu.device == nullptr) return cpuForm();
+      if (!gpu.ok()) return cpuForm();
       PassEngineChoice choice;
       choice.engine = PassEngine::OpenCl;
-      choice.device = gpu.device;
+      choice.device = gpu.value();
       choice.fallsBack = true;
       return choice;
     }
     case CalDevice::OpenCl: {
-      const opencl::DeviceResult& any = opencl::findDevice(opencl::DeviceSearch::AnyDevice);
-      if (any.device == nullptr) return il::errorOf(setting.source + " is \"opencl\" but " + any.why);
+      const il::Result<const opencl::Device*>& any = opencl::findDevice(opencl::DeviceSearch::AnyDevice);
+      if (!any.ok()) return il::errorOf(setting.source + " is \"opencl\" but " + any.error().message());
       PassEngineChoice choice;
       choice.engine = PassEngine::OpenCl;
-      choice.device = any.device;
+      choice.device = any.value();
       return choice;
     }
     case CalDevice::Compiled: return cpuForm();

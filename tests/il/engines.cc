@@ -157,11 +157,12 @@ std::vector<std::unique_ptr<Engine>> engines() {
   // dynamic TLS of pocl's libraries in some of these processes (the OpenCL
   // tests of that build still run pocl, in processes of their own).
 #ifndef __SANITIZE_ADDRESS__
-  const brook::opencl::DeviceResult& device = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
-  if (device.device != nullptr) {
+  const Result<const brook::opencl::Device*>& device =
+      brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+  if (device.ok()) {
     // Both forms, whatever the device's own: a CPU device runs either.
-    all.push_back(std::make_unique<OpenClEngine>(*device.device, opencl::KernelForm::Element));
-    all.push_back(std::make_unique<OpenClEngine>(*device.device, opencl::KernelForm::LaneGroup));
+    all.push_back(std::make_unique<OpenClEngine>(*device.value(), opencl::KernelForm::Element));
+    all.push_back(std::make_unique<OpenClEngine>(*device.value(), opencl::KernelForm::LaneGroup));
   }
 #endif
   return all;

@@ -45,9 +45,9 @@ bool isNaN(uint32_t word) { return (word & 0x7FFFFFFFu) > 0x7F800000u; }
 class OpenClEngine : public ::testing::TestWithParam<il::opencl::KernelForm> {
  protected:
   void SetUp() override {
-    const brook::opencl::DeviceResult& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
-    ASSERT_NE(found.device, nullptr) << found.why;
-    device_ = found.device;
+    const auto& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+    ASSERT_TRUE(found.ok()) << found.error().message();
+    device_ = found.value();
   }
 
   // The program on the device over width x height elements at texel centres,

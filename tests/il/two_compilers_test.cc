@@ -55,23 +55,24 @@ std::vector<uint32_t> native(const Pass& p) {
 }
 
 std::vector<uint32_t> onDevice(const Pass& p) {
-  const brook::opencl::DeviceResult& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
-  EXPECT_NE(found.device, nullptr) << found.why;
+  const auto& search = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+  EXPECT_TRUE(search.ok()) << (search.ok() ? std::string() : search.error().message());
+  const brook::opencl::Device* device = search.ok() ? search.value() : nullptr;
   std::vector<uint32_t> words(size_t{kWidth} * kHeight);
-  if (found.device == nullptr) return words;
+  if (device == nullptr) return words;
   const il::Result<std::string> translation = 
-      il::opencl::translate(p.program, il::opencl::hostDefaultNaN(), found.device->form);
+      il::opencl::translate(p.program, il::opencl::hostDefaultNaN(), device->form);
   EXPECT_TRUE(translation.ok()) << translation.error().message();
   if (!translation.ok()) return words;
-  const auto built = brook::opencl::builtProgram(*found.device, translation.value());
+  const auto built = brook::opencl::builtProgram(*device, translation.value());
   EXPECT_TRUE(built->program) << built->error;
   if (!built->program) return words;
   BufferLayout layout;
   layout.columns = layout.rowLength = kWidth;
   layout.rows = layout.bufferRows = kHeight;
   const il::Result<brook::opencl::DeviceRunOutcome> outcome = brook::opencl::runOnDevice(
-      *found.device, *built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
-      kDefaultInstructionBudget, found.device->form, il::opencl::domainFrame(), {});
+      *device, *built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
+      kDefaultInstructionBudget, device->form, il::opencl::domainFrame(), {});
   EXPECT_TRUE(outcome.ok()) << (outcome.ok() ? std::string() : outcome.error().message());
   EXPECT_TRUE(outcome.ok() && outcome.value() == brook::opencl::DeviceRunOutcome::Ok);
   return words;

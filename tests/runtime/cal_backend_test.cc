@@ -89,15 +89,15 @@ TEST_F(CalBackend, TheDeviceSettingDecidesWhereProgramsRun) {
   const ScaledCopyRun r = run(scaledCopyDesc(), 9, 4, {0, 0, 0, 0}, {9, 4, 0, 0}, 4);
   // Only a setting that names OpenCL starts the driver.
   const bool opencl = setting.device == brook::CalDevice::OpenCl;
-  const brook::opencl::DeviceResult* any =
+  const brook::il::Result<const brook::opencl::Device*>* any =
       opencl ? &brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice) : nullptr;
   if (setting.device == brook::CalDevice::Invalid) {
     EXPECT_EQ(r.error, BR_ERROR_BACKEND);
     EXPECT_EQ(r.text, "Kernel Run : unknown device \"" + setting.name +
                           "\" in BROOK_CAL_DEVICE; use \"auto\", \"opencl\", \"compiled\" or \"interpreter\"\n");
-  } else if (opencl && any->device == nullptr) {
+  } else if (opencl && !any->ok()) {
     EXPECT_EQ(r.error, BR_ERROR_BACKEND);
-    EXPECT_EQ(r.text, "Kernel Run : BROOK_CAL_DEVICE is \"opencl\" but " + any->why + "\n");
+    EXPECT_EQ(r.text, "Kernel Run : BROOK_CAL_DEVICE is \"opencl\" but " + any->error().message() + "\n");
     EXPECT_EQ(r.output, std::vector<uint32_t>(36, 0xEEEEEEEE));
   } else if (form.form == brook::CalKernelForm::Invalid) {
     EXPECT_EQ(r.error, BR_ERROR_BACKEND);
@@ -112,8 +112,8 @@ TEST_F(CalBackend, TheDeviceSettingDecidesWhereProgramsRun) {
       // pocl's CPU device takes lane groups unless the setting says otherwise.
       const char* expectedForm = form.form == brook::CalKernelForm::Element ? "element form"
                                  : form.form == brook::CalKernelForm::Lanes ? "lane-group form"
-                                 : brook::kernelFormName(any->device->form);
-      EXPECT_EQ(engine, "OpenCL device " + any->device->name + ", " + expectedForm);
+                                 : brook::kernelFormName(any->value()->form);
+      EXPECT_EQ(engine, "OpenCL device " + any->value()->name + ", " + expectedForm);
     } else if (setting.device == brook::CalDevice::Interpreter) {
       EXPECT_EQ(engine, "IL interpreter");
     }

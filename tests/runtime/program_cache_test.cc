@@ -19,9 +19,9 @@ std::string kernelSource(int n) {
 }
 
 TEST(ProgramCache, KeepsTheProgramsUsedLastAndEveryOneInUse) {
-  const brook::opencl::DeviceResult& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
-  if (found.device == nullptr) GTEST_SKIP() << found.why;
-  const brook::opencl::Device& device = *found.device;
+  const auto& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
+  if (!found.ok()) GTEST_SKIP() << found.error().message();
+  const brook::opencl::Device& device = *found.value();
   const size_t bound = brook::opencl::kCachedPrograms;
 
   const std::shared_ptr<const BuiltProgram> held = brook::opencl::builtProgram(device, kernelSource(-1));

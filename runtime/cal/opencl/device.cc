@@ -54,33 +54,19 @@ il::opencl::KernelForm kernelFormFor(const ClApi& api, cl_device_id device) {
   return (type & CL_DEVICE_TYPE_CPU) != 0 ? il::opencl::KernelForm::LaneGroup : il::opencl::KernelForm::Element;
 }
 
-struct Search {
-  std::unique_ptr<Device> device;
-  DeviceResult result;
-};
-
-Search search(DeviceSearch kind) {
-  Search found;
+il::Result<std::unique_ptr<Device>> search(DeviceSearch kind) {
   const il::Result<const ClApi*> loaded = openClApi();
-  if (!loaded.ok()) {
-    found.result.why = loaded.error().message();
-    return found;
-  }
+  if (!loaded.ok()) return loaded.error();
   const ClApi* api = loaded.value();
   cl_uint platformCount = 0;
   // The loader answers "platform not found" (-1001) when none is installed.
   if (cl_int s = api->clGetPlatformIDs(0, nullptr, &platformCount); s != CL_SUCCESS && s != -1001) {
-    found.result.why = failureText("clGetPlatformIDs", s);
-    return found;
+    return il::errorOf(failureText("clGetPlatformIDs", s));
   }
-  if (platformCount == 0) {
-    found.result.why = "no OpenCL platform is installed";
-    return found;
-  }
+  if (platformCount == 0) return il::errorOf("no OpenCL platform is installed");
   std::vector<cl_platform_id> platforms(platformCount);
   if (cl_int s = api->clGetPlatformIDs(platformCount, platforms.data(), nullptr); s != CL_SUCCESS) {
-    found.result.why = failureText("clGetPlatformIDs", s);
-    return found;
+    return il::errorOf(failureText("clGetPlatformIDs", s));
   }
   const cl_device_type type = kind == DeviceSearch::GpuOnly ? CL_DEVICE_TYPE_GPU : CL_DEVICE_TYPE_ALL;
   std::string rejected;  // the first device passed over, and why
@@ -103,37 +89,48 @@ Search search(DeviceSearch kind) {
         if (rejected.empty()) rejected = "the OpenCL device " + name + ": " + failureText("clCreateContext", status);
         continue;
       }
-      found.device = std::make_unique<Device>();
-      found.device->api = api;
-      found.device->id = id;
-      found.device->context = ContextHandle(api, context);
-      found.device->name = name;
-      found.device->form = kernelFormFor(*api, id);
-      found.result.device = found.device.get();
-      return found;
+      auto device = std::make_unique<Device>();
+      device->api = api;
+      device->id = id;
+      device->context = ContextHandle(api, context);
+      device->name = name;
+      device->form = kernelFormFor(*api, id);
+      return device;
     }
   }
-  found.result.why = !rejected.empty() ? rejected
+  return il::errorOf(!rejected.empty()                ? rejected
                      : kind == DeviceSearch::GpuOnly ? "no OpenCL GPU device is installed"
-                                                     : "no OpenCL device is installed";
-  return found;
+                                                     : "no OpenCL device is installed");
+}
+
+// A search's device, kept with the result that points to it.
+struct Found {
+  std::unique_ptr<Device> device;
+  il::Result<const Device*> result;
+};
+
+Found* keep(il::Result<std::unique_ptr<Device>> searched) {
+  if (!searched.ok()) return new Found{nullptr, searched.error()};
+  std::unique_ptr<Device> device = std::move(searched).value();
+  const Device* kept = device.get();
+  return new Found{std::move(device), kept};
 }
 
 }  // namespace
 
-const DeviceResult& findDevice(DeviceSearch kind) {
+const il::Result<const Device*>& findDevice(DeviceSearch kind) {
   // Never destroyed: drivers may be gone by the time static destructors run.
   // Loading the drivers may replace the process's signal handlers.
   if (kind == DeviceSearch::GpuOnly) {
-    static Search* const gpu = [] {
+    static Found* const gpu = [] {
       const KeptSignalHandlers kept;
-      return new Search(search(DeviceSearch::GpuOnly));
+      return keep(search(DeviceSearch::GpuOnly));
     }();
     return gpu->result;
   }
-  static Search* const any = [] {
+  static Found* const any = [] {
     const KeptSignalHandlers kept;
-    return new Search(search(DeviceSearch::AnyDevice));
+    return keep(search(DeviceSearch::AnyDevice));
   }();
   return any->result;
 }

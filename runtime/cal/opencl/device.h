@@ -8,6 +8,7 @@
 
 #include "runtime/cal/opencl/cl_api.h"
 #include "runtime/cal/opencl/cl_status.h"
+#include "runtime/il/result.h"
 #include "runtime/il/opencl/translator.h"
 
 namespace brook::opencl {
@@ -32,12 +33,8 @@ struct Device {
   mutable std::mutex runLock;
 };
 
-struct DeviceResult {
-  const Device* device = nullptr;  // null when there is none
-  std::string why;                 // why not, when device is null
-};
-
-// The device for `search`, looked up once per kind of search.
-const DeviceResult& findDevice(DeviceSearch search);
+// The device for `search`, looked up once per kind of search, or why there
+// is none.
+const il::Result<const Device*>& findDevice(DeviceSearch search);
 
 }  // namespace brook::opencl

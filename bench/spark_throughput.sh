@@ -22,15 +22,8 @@ mkdir -p "$CLUSTER_DIR"
 source "$root/tests/examples/spark_cluster.sh"
 trap 'cluster_stop; rm -rf "$work"' EXIT
 export MAVEN_OPTS="-Dmaven.repo.local=$build/bench/m2-spark"
-mvn_quiet=(mvn -B -q --no-transfer-progress -Dstyle.color=never)
-"${mvn_quiet[@]}" install:install-file -Dfile="$jar" -DpomFile="$build/java/mattegen.pom"
-cp -r "$root/examples/spark" "$work/app"
-(cd "$work/app" && "${mvn_quiet[@]}" package)
-app=$(ls "$work"/app/target/mattegen-spark-fill-*.jar)
-spark_version=$(sed -n 's:.*<spark.version>\(.*\)</spark.version>.*:\1:p' "$root/examples/spark/pom.xml")
-export SPARK_HOME=$work/spark-home
-(cd "$root/tests/examples/spark-home" && "${mvn_quiet[@]}" dependency:copy-dependencies \
-  -Dspark.version="$spark_version" -DoutputDirectory="$SPARK_HOME/jars")
+cluster_build_job mvn "$jar" "$build/java/mattegen.pom" "$root/examples/spark" "$root/tests/examples/spark-home" "$work"
+app=$CLUSTER_APP
 
 demo=("$JAVA" -XX:-UsePerfData -Djava.awt.headless=true -jar "$jar")
 mkdir -p "$work/in"

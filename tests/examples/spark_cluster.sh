@@ -11,6 +11,26 @@ export SPARK_LOCAL_IP=127.0.0.1
 export SPARK_SCALA_VERSION=2.12
 cluster_pids=()
 
+# cluster_build_job MVN JAR POM EXAMPLE_DIR SPARK_HOME_POM_DIR DIR: installs
+# mattegen.jar into the Maven repository that MAVEN_OPTS names, builds the
+# Spark example in DIR/app as its users build it, and makes DIR/spark-home of
+# the same Spark's jars. Sets CLUSTER_APP (the job's jar) and exports SPARK_HOME.
+cluster_build_job() {
+  local mvn=$1 jar=$2 pom=$3 example=$4 spark_home_pom=$5 dir=$6
+  local mvn_quiet=("$mvn" -B -q --no-transfer-progress -Dstyle.color=never)
+  "${mvn_quiet[@]}" install:install-file -Dfile="$jar" -DpomFile="$pom" \
+    || { echo "FAILED: mattegen.jar could not be installed into the Maven repository"; return 1; }
+  cp -r "$example" "$dir/app"
+  (cd "$dir/app" && "${mvn_quiet[@]}" package) || { echo "FAILED: mvn package of the Spark example failed"; return 1; }
+  CLUSTER_APP=$(ls "$dir"/app/target/mattegen-spark-fill-*.jar)
+  local spark_version
+  spark_version=$(sed -n 's:.*<spark.version>\(.*\)</spark.version>.*:\1:p' "$example/pom.xml")
+  export SPARK_HOME=$dir/spark-home
+  (cd "$spark_home_pom" && "${mvn_quiet[@]}" dependency:copy-dependencies -Dspark.version="$spark_version" \
+    -DoutputDirectory="$SPARK_HOME/jars") || { echo "FAILED: Spark $spark_version did not resolve"; return 1; }
+  echo "Spark $spark_version: $(ls "$SPARK_HOME/jars" | wc -l) jars"
+}
+
 # The JVM options Spark's own scripts give its JVMs on this Java; read once.
 cluster_java_options() {
   if [[ -z ${CLUSTER_MODULE_OPTIONS:-} ]]; then

@@ -53,18 +53,10 @@ finish() {
 trap finish EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 export MAVEN_OPTS="-Dmaven.repo.local=$repository"
-mvn_quiet=("$mvn" -B -q --no-transfer-progress -Dstyle.color=never)
 
 # The job, built as its users build it, and a SPARK_HOME of the same Spark.
-"${mvn_quiet[@]}" install:install-file -Dfile="$jar" -DpomFile="$pom"
-cp -r "$example" "$work/app"
-(cd "$work/app" && "${mvn_quiet[@]}" package) || fail "mvn package of the Spark example failed"
-app=$(ls "$work"/app/target/mattegen-spark-fill-*.jar)
-spark_version=$(sed -n 's:.*<spark.version>\(.*\)</spark.version>.*:\1:p' "$example/pom.xml")
-export SPARK_HOME=$work/spark-home
-(cd "$spark_home_pom" && "${mvn_quiet[@]}" dependency:copy-dependencies -Dspark.version="$spark_version" \
-  -DoutputDirectory="$SPARK_HOME/jars") || fail "Spark $spark_version did not resolve"
-echo "Spark $spark_version: $(ls "$SPARK_HOME/jars" | wc -l) jars"
+cluster_build_job "$mvn" "$jar" "$pom" "$example" "$spark_home_pom" "$work" || exit 1
+app=$CLUSTER_APP
 
 # The demo, as a command that xargs can run four at a time.
 printf '#!/bin/sh\nexec "%s" -XX:-UsePerfData -Djava.awt.headless=true -Djava.library.path= -jar "%s" "$@" >/dev/null\n' \

@@ -376,13 +376,8 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
     public void blurInPlace(int[] argb, int width, int height, BlurWorkspace workspace) {
         Objects.requireNonNull(argb, "argb");
         Objects.requireNonNull(workspace, "workspace");
-        int size = checkImage(argb, width, height);
-        Region r = regionFor(width, height, workspace);
-        int fill = fillColorOf(argb, width, height, r, workspace, null);
-        if (flatten) {
-            OpaqueResult.widenHole(argb, width, r);
-        }
-        runNative(argb, workspace.transposed(size), width, height, r, fill);
+        checkImage(argb, width, height);
+        run(argb, argb, width, height, regionFor(width, height, workspace), workspace, Output.FILL_LAYER);
     }
 
     /**
@@ -407,11 +402,10 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
      */
     public int[] fill(int[] argb, int width, int height) {
         Objects.requireNonNull(argb, "argb");
-        int size = checkImage(argb, width, height);
-        BlurWorkspace workspace = new BlurWorkspace();
-        Region r = regionFor(width, height, workspace);
+        checkImage(argb, width, height);
+        // A clone, so that the entries after the image keep their values as documented.
         int[] out = argb.clone();
-        fillChecked(argb, out, width, height, size, r, workspace);
+        fill(argb, out, width, height, new BlurWorkspace());
         return out;
     }
 
@@ -444,27 +438,7 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
             throw new IllegalArgumentException("dst is argb; fill needs the unchanged source beside its result"
                     + " (blurInPlace works in place)");
         }
-        Region r = regionFor(width, height, workspace);
-        fillChecked(argb, dst, width, height, size, r, workspace);
-    }
-
-    /** Fills after every argument has been checked. */
-    private void fillChecked(int[] argb, int[] dst, int width, int height, int size, Region r,
-            BlurWorkspace workspace) {
-        // The mean colour's pass copies the rows it reads, while they are in cache; with the
-        // fixed colour nothing has copied them yet.
-        int fill = fillColorOf(argb, width, height, r, workspace, dst);
-        if (!meanFill) {
-            SourcePixels.copy(argb, dst, width, height, workspace);
-        }
-        if (flatten) {
-            OpaqueResult.widenHole(dst, width, r);
-            runNative(dst, workspace.transposed(size), width, height, r, fill);
-            OpaqueResult.composite(argb, dst, width, height, r, fill);
-            return;
-        }
-        runNative(dst, workspace.transposed(size), width, height, r, fill);
-        SourcePixels.restore(argb, dst, width, r, radius(), workspace);
+        run(argb, dst, width, height, regionFor(width, height, workspace), workspace, Output.FILLED_IMAGE);
     }
 
     /**
@@ -486,24 +460,14 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
      */
     public BufferedImage blur(BufferedImage image) {
         Objects.requireNonNull(image, "image");
-        int w = image.getWidth();
-        int h = image.getHeight();
-        int size = BlurWorkspace.pixelCount(w, h);
+        ImageAdapter.pixelCount(image);
         BlurWorkspace workspace = new BlurWorkspace();
-        regionFor(w, h, workspace);
-        int type = image.getType() == BufferedImage.TYPE_4BYTE_ABGR ? BufferedImage.TYPE_4BYTE_ABGR
-                : BufferedImage.TYPE_INT_ARGB;
-        BufferedImage out = new BufferedImage(w, h, type);
-        int[] argb = ImagePixels.packedArgb(out);
-        if (argb == null) {
-            argb = new int[size];
-        }
-        ImagePixels.read(image, argb);
-        blurInPlace(argb, w, h, workspace);
-        if (type != BufferedImage.TYPE_INT_ARGB) {
-            ImagePixels.writeAll(argb, out);
-        }
-        return out;
+        Region r = regionFor(image.getWidth(), image.getHeight(), workspace);
+        BufferedImage layer = ImageAdapter.layerImage(image);
+        int[] argb = ImageAdapter.layerPixels(image, layer);
+        run(argb, argb, image.getWidth(), image.getHeight(), r, workspace, Output.FILL_LAYER);
+        ImageAdapter.writeLayer(argb, layer);
+        return layer;
     }
 
     /**
@@ -557,34 +521,13 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
     public BufferedImage fill(BufferedImage src, BufferedImage dst, BlurWorkspace workspace) {
         Objects.requireNonNull(src, "src");
         Objects.requireNonNull(workspace, "workspace");
-        int w = src.getWidth();
-        int h = src.getHeight();
-        int size = BlurWorkspace.pixelCount(w, h);
-        Region r = regionFor(w, h, workspace);
-        if (dst == src) {
-            throw new IllegalArgumentException("dst is src; fill needs the unchanged source beside its result");
-        }
-        if (dst != null && (dst.getWidth() != w || dst.getHeight() != h)) {
-            throw new IllegalArgumentException("dst is " + dst.getWidth() + "x" + dst.getHeight() + ", src is " + w
-                    + "x" + h + "; they must be the same size");
-        }
-        BufferedImage out = dst != null ? dst : createCompatibleDestImage(src, null);
-        int[] in = ImagePixels.packedArgb(src);
-        if (in == null) {
-            in = workspace.source(size);
-            ImagePixels.read(src, in);
-        }
-        int[] direct = ImagePixels.packedArgb(out);
-        int[] result = direct != null ? direct : workspace.result(size);
-        fillChecked(in, result, w, h, size, r, workspace);
-        if (direct == null) {
-            if (!flatten && out.getType() == src.getType() && ImagePixels.keepsType(src)) {
-                ImagePixels.copyRaw(src, out);
-                ImagePixels.writeHoles(in, result, out, r);
-            } else {
-                ImagePixels.writeAll(result, out);
-            }
-        }
+        ImageAdapter.pixelCount(src);
+        Region r = regionFor(src.getWidth(), src.getHeight(), workspace);
+        BufferedImage out = ImageAdapter.fillDestination(src, dst);
+        int[] argb = ImageAdapter.sourcePixels(src, workspace);
+        int[] result = ImageAdapter.resultPixels(out, workspace);
+        run(argb, result, src.getWidth(), src.getHeight(), r, workspace, Output.FILLED_IMAGE);
+        ImageAdapter.writeFill(src, argb, result, out, r, flatten);
         return out;
     }
 
@@ -616,14 +559,7 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
     @Override
     public BufferedImage createCompatibleDestImage(BufferedImage src, ColorModel destCM) {
         Objects.requireNonNull(src, "src");
-        int w = src.getWidth();
-        int h = src.getHeight();
-        if (destCM != null) {
-            return new BufferedImage(destCM, destCM.createCompatibleWritableRaster(w, h),
-                    destCM.isAlphaPremultiplied(), null);
-        }
-        int type = ImagePixels.keepsType(src) ? src.getType() : BufferedImage.TYPE_INT_ARGB;
-        return new BufferedImage(w, h, type);
+        return ImageAdapter.compatibleImage(src, destCM);
     }
 
     /**
@@ -665,9 +601,42 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
         return null;
     }
 
-    private void runNative(int[] argb, int[] transposed, int width, int height, Region r, int fill) {
-        Native.FILTER.atiGaussianBlur(radius(), weights, argb, transposed, width, height,
+    /** What a run leaves in its destination. */
+    private enum Output {
+        /** The native call's result: the fill layer (see {@link #blurInPlace}). */
+        FILL_LAYER,
+        /** The source with its hole filled, or flattened over the fill (see {@link #fill}). */
+        FILLED_IMAGE
+    }
+
+    /**
+     * The one path from checked arguments to a result: the fill colour chosen, the source
+     * copied into {@code dst} unless they are the same array, the native call on {@code dst},
+     * and for a filled image the source put back (or composited) around the holes.
+     * {@link Output#FILLED_IMAGE} needs {@code dst != src}.
+     */
+    private void run(int[] src, int[] dst, int width, int height, Region r, BlurWorkspace workspace,
+            Output output) {
+        boolean copy = dst != src;
+        // The mean colour's pass copies the rows it reads, while they are in cache; with the
+        // fixed colour nothing has copied them yet.
+        int fill = fillColorOf(src, width, height, r, workspace, copy ? dst : null);
+        if (copy && !meanFill) {
+            SourcePixels.copy(src, dst, width, height, workspace);
+        }
+        if (flatten) {
+            OpaqueResult.widenHole(dst, width, r);
+        }
+        Native.FILTER.atiGaussianBlur(radius(), weights, dst, workspace.transposed(width * height), width, height,
                 r.top(), r.left(), r.bottom(), r.right(), fill, mix, 0, 0, 0, 0);
+        if (output == Output.FILL_LAYER) {
+            return;
+        }
+        if (flatten) {
+            OpaqueResult.composite(src, dst, width, height, r, fill);
+        } else {
+            SourcePixels.restore(src, dst, width, r, radius(), workspace);
+        }
     }
 
     /** Returns width * height after checking the image against it. */

@@ -124,6 +124,60 @@ class KeyFillBlurTest {
         }
     }
 
+    private static BufferedImage image(int[] argb, int type) {
+        BufferedImage image = new BufferedImage(W, H, type);
+        image.setRGB(0, 0, W, H, argb, 0, W);
+        return image;
+    }
+
+    private static int[] rgb(BufferedImage image) {
+        return image.getRGB(0, 0, W, H, null, 0, W);
+    }
+
+    /**
+     * Every public pixel method is a door into one run; each must reach it with its own
+     * settings, region and output. One workspace serves every door and setting, so that what
+     * a run leaves in it cannot leak into the next.
+     */
+    @Test
+    void everyDoorGivesTheWordsOfItsArrayForm() {
+        int[] src = ReferenceBlur.keyedImage(W, H, 23);
+        KeyFillBlur mean = KeyFillBlur.builder().radius(3).build();
+        KeyFillBlur fixed = KeyFillBlur.builder().radius(2).fillColor(0x00336699).mix(600).region(2, 3, 25, 38).build();
+        BlurWorkspace workspace = new BlurWorkspace();
+        for (KeyFillBlur blur : new KeyFillBlur[] {mean, fixed, mean.toBuilder().flatten(true).build(),
+                fixed.toBuilder().flatten(true).build()}) {
+            int[] filled = blur.fill(src, W, H);
+            int[] layer = src.clone();
+            blur.blurInPlace(layer, W, H);
+            Map<String, int[]> fills = new LinkedHashMap<>();
+            int[] dst = new int[W * H];
+            blur.fill(src, dst, W, H, workspace);
+            fills.put("fill(int[], dst, workspace)", dst);
+            fills.put("fill(image)", rgb(blur.fill(image(src, BufferedImage.TYPE_INT_ARGB))));
+            fills.put("fill(image, image, workspace)", rgb(blur.fill(image(src, BufferedImage.TYPE_INT_ARGB),
+                    new BufferedImage(W, H, BufferedImage.TYPE_INT_ARGB), workspace)));
+            fills.put("fill of 4BYTE_ABGR into its type, workspace", rgb(blur.fill(
+                    image(src, BufferedImage.TYPE_4BYTE_ABGR), new BufferedImage(W, H, BufferedImage.TYPE_4BYTE_ABGR),
+                    workspace)));
+            fills.put("filter(image, null)", rgb(blur.filter(image(src, BufferedImage.TYPE_INT_ARGB), null)));
+            fills.put("filter(image, 4BYTE_ABGR)", rgb(blur.filter(image(src, BufferedImage.TYPE_INT_ARGB),
+                    new BufferedImage(W, H, BufferedImage.TYPE_4BYTE_ABGR))));
+            for (Map.Entry<String, int[]> door : fills.entrySet()) {
+                assertArrayEquals(filled, door.getValue(), blur + ": " + door.getKey());
+            }
+            Map<String, int[]> layers = new LinkedHashMap<>();
+            int[] inPlace = src.clone();
+            blur.blurInPlace(inPlace, W, H, workspace);
+            layers.put("blurInPlace(int[], workspace)", inPlace);
+            layers.put("blur(image)", rgb(blur.blur(image(src, BufferedImage.TYPE_INT_ARGB))));
+            layers.put("blur(4BYTE_ABGR image)", rgb(blur.blur(image(src, BufferedImage.TYPE_4BYTE_ABGR))));
+            for (Map.Entry<String, int[]> door : layers.entrySet()) {
+                assertArrayEquals(layer, door.getValue(), blur + ": " + door.getKey());
+            }
+        }
+    }
+
     @Test
     void meanFillColourAveragesTheOpaquePixelsNearTheRegionsHole() {
         final int o = 0xFF000000;

@@ -1,19 +1,79 @@
 package tessaly.mattegen.tools;
 
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 import tessaly.mattegen.filters.Region;
 
 /** The parsed command line. */
 final class Options {
-    private static final List<String> VALUE_OPTIONS = Arrays.asList("--radius", "--sigma", "--weights",
-            "--region", "--fill", "--mix", "--backend", "--device", "--compare", "--generate-sample", "--size", "--feather",
-            "--output-dir", "--jobs");
     private static final List<String> DEVICES = Arrays.asList("auto", "opencl", "compiled", "interpreter");
+
+    /** What an option sets; {@code value} is null for a flag. */
+    private interface Setter {
+        void set(Options o, String name, String value);
+    }
+
+    /** Which runs an option applies to. */
+    private enum Runs {
+        /** Runs that fill images. */
+        FILL,
+        /** Only {@code --generate-sample}. */
+        SAMPLE,
+        /** Every run. */
+        ALL
+    }
+
+    /** One row of the table of options. */
+    private static final class Option {
+        final String name;
+        final boolean takesValue;
+        final Runs runs;
+        final Setter setter;
+
+        Option(String name, boolean takesValue, Runs runs, Setter setter) {
+            this.name = name;
+            this.takesValue = takesValue;
+            this.runs = runs;
+            this.setter = setter;
+        }
+    }
+
+    private static Option value(String name, Runs runs, Setter setter) {
+        return new Option(name, true, runs, setter);
+    }
+
+    private static Option flag(String name, Runs runs, Setter setter) {
+        return new Option(name, false, runs, setter);
+    }
+
+    /** Every option but {@code --help}: its name, whether it takes a value, where it applies, what it sets. */
+    private static final List<Option> OPTIONS = Arrays.asList(
+            value("--radius", Runs.FILL, (o, n, v) -> o.radius = integer(n, v)),
+            value("--sigma", Runs.FILL, (o, n, v) -> o.sigma = number(n, v)),
+            value("--weights", Runs.FILL,
+                    (o, n, v) -> o.weights = integers(n, v, -1, "a comma-separated list of integers such as 1,4,6,4,1")),
+            value("--region", Runs.FILL, (o, n, v) -> o.region = region(n, v)),
+            value("--fill", Runs.FILL, (o, n, v) -> o.fill = color(v)),
+            value("--mix", Runs.FILL, (o, n, v) -> o.mix = integer(n, v)),
+            value("--backend", Runs.FILL, (o, n, v) -> o.backend = oneOf(n, v, Arrays.asList("cpu", "cal"))),
+            value("--device", Runs.FILL, (o, n, v) -> o.device = oneOf(n, v, DEVICES)),
+            value("--compare", Runs.FILL, (o, n, v) -> o.compare = path(v)),
+            value("--generate-sample", Runs.SAMPLE, (o, n, v) -> o.sample = path(v)),
+            value("--size", Runs.SAMPLE, (o, n, v) -> o.size = size(v)),
+            value("--feather", Runs.SAMPLE, (o, n, v) -> o.feather = integer(n, v)),
+            value("--output-dir", Runs.FILL, (o, n, v) -> o.outputDir = path(v)),
+            value("--jobs", Runs.FILL, (o, n, v) -> o.jobs = jobs(n, v)),
+            flag("--raw", Runs.FILL, (o, n, v) -> o.raw = true),
+            flag("--flatten", Runs.FILL, (o, n, v) -> o.flatten = true),
+            flag("--quiet", Runs.ALL, (o, n, v) -> o.quiet = true));
 
     boolean help;
     boolean raw;
@@ -38,163 +98,146 @@ final class Options {
     int[] size;
     Integer feather;
 
+    /**
+     * The words of a command line sorted by kind, each option at most once: values in the
+     * order given, then flags; a help option stops the reading.
+     */
+    private static final class Words {
+        final Map<Option, String> values = new LinkedHashMap<>();
+        final Set<Option> flags = new LinkedHashSet<>();
+        final List<String> positional = new ArrayList<>();
+        boolean help;
+
+        static Words read(String[] args) {
+            Words words = new Words();
+            for (int i = 0; i < args.length; i++) {
+                String arg = args[i];
+                if (arg.equals("--help") || arg.equals("-h")) {
+                    words.help = true;
+                    return words;
+                }
+                if (!arg.startsWith("-") || arg.equals("-")) {
+                    words.positional.add(arg);
+                    continue;
+                }
+                int eq = arg.indexOf('=');
+                boolean inline = arg.startsWith("--") && eq > 0;
+                String name = inline ? arg.substring(0, eq) : arg;
+                Option option = find(name, inline);
+                if (!option.takesValue) {
+                    if (!words.flags.add(option)) {
+                        throw new UsageError(name + " is given twice");
+                    }
+                    continue;
+                }
+                String value = inline ? arg.substring(eq + 1) : null;
+                if (value == null) {
+                    if (i + 1 >= args.length) {
+                        throw new UsageError(name + " needs a value");
+                    }
+                    value = args[++i];
+                }
+                if (words.values.put(option, value) != null) {
+                    throw new UsageError(name + " is given twice");
+                }
+            }
+            return words;
+        }
+
+        /** The option of that name; a flag takes no {@code =value}. */
+        private static Option find(String name, boolean withValue) {
+            for (Option option : OPTIONS) {
+                if (option.name.equals(name) && (option.takesValue || !withValue)) {
+                    return option;
+                }
+            }
+            throw new UsageError("unknown option " + name);
+        }
+
+        /** The first option given, values before flags, that does not apply to these runs. */
+        Option firstOutside(Runs runs) {
+            for (Option option : values.keySet()) {
+                if (option.runs != runs && option.runs != Runs.ALL) {
+                    return option;
+                }
+            }
+            for (Option option : flags) {
+                if (option.runs != runs && option.runs != Runs.ALL) {
+                    return option;
+                }
+            }
+            return null;
+        }
+    }
+
     static Options parse(String[] args) {
+        Words words = Words.read(args);
         Options o = new Options();
-        Map<String, String> values = new LinkedHashMap<>();
-        java.util.Set<String> flags = new java.util.LinkedHashSet<>();
-        List<String> positional = new java.util.ArrayList<>();
-        for (int i = 0; i < args.length; i++) {
-            String arg = args[i];
-            if (arg.equals("--help") || arg.equals("-h")) {
-                o.help = true;
-                return o;
-            }
-            if (arg.equals("--raw") || arg.equals("--flatten") || arg.equals("--quiet")) {
-                if (!flags.add(arg)) {
-                    throw new UsageError(arg + " is given twice");
-                }
-                continue;
-            }
-            if (!arg.startsWith("-") || arg.equals("-")) {
-                positional.add(arg);
-                continue;
-            }
-            String name = arg;
-            String value = null;
-            int eq = arg.indexOf('=');
-            if (arg.startsWith("--") && eq > 0) {
-                name = arg.substring(0, eq);
-                value = arg.substring(eq + 1);
-            }
-            if (!VALUE_OPTIONS.contains(name)) {
-                throw new UsageError("unknown option " + name);
-            }
-            if (value == null) {
-                if (i + 1 >= args.length) {
-                    throw new UsageError(name + " needs a value");
-                }
-                value = args[++i];
-            }
-            if (values.put(name, value) != null) {
-                throw new UsageError(name + " is given twice");
-            }
+        if (words.help) {
+            o.help = true;
+            return o;
         }
-        for (Map.Entry<String, String> e : values.entrySet()) {
-            o.set(e.getKey(), e.getValue());
-        }
-        o.raw = flags.contains("--raw");
-        o.flatten = flags.contains("--flatten");
-        o.quiet = flags.contains("--quiet");
+        words.values.forEach((option, value) -> option.setter.set(o, option.name, value));
+        words.flags.forEach(option -> option.setter.set(o, option.name, null));
         if (o.sample != null) {
-            for (String name : values.keySet()) {
-                if (!name.equals("--generate-sample") && !name.equals("--size") && !name.equals("--feather")) {
-                    throw new UsageError(name + " does not apply to --generate-sample");
-                }
-            }
-            for (String flag : flags) {
-                if (!flag.equals("--quiet")) {
-                    throw new UsageError(flag + " does not apply to --generate-sample");
-                }
-            }
-            if (!positional.isEmpty()) {
-                throw new UsageError("--generate-sample takes no input or output file, got " + positional.get(0));
-            }
-            return o;
-        }
-        if (o.size != null || o.feather != null) {
-            throw new UsageError((o.size != null ? "--size" : "--feather") + " applies only to --generate-sample");
-        }
-        if (o.outputDir != null) {
-            if (positional.isEmpty()) {
-                throw new UsageError("--output-dir needs input PNG files, directories or frame patterns");
-            }
-            if (o.compare != null) {
-                throw new UsageError("--compare applies to a run on one input and one output, not to --output-dir");
-            }
-            o.inputs = positional;
-            return o;
-        }
-        if (o.jobs != null) {
-            throw new UsageError("--jobs applies only to runs with --output-dir");
-        }
-        if (positional.size() != 2) {
-            throw new UsageError(positional.size() < 2 ? "needs an input and an output PNG file"
-                    : "too many arguments: " + positional.get(2) + " (several inputs need --output-dir DIR)");
-        }
-        o.input = path(positional.get(0));
-        o.output = path(positional.get(1));
-        if (java.nio.file.Files.isDirectory(o.input)) {
-            throw new UsageError(o.input + " is a directory; to fill every PNG file in it, name the output directory"
-                    + " with --output-dir DIR");
-        }
-        if (o.input.getFileName().toString().contains("%") && !java.nio.file.Files.exists(o.input)) {
-            throw new UsageError(o.input + " is a frame pattern; to fill the frames it names, name the output"
-                    + " directory with --output-dir DIR");
+            o.checkSampleRun(words);
+        } else if (o.outputDir != null) {
+            o.checkBatch(words);
+        } else {
+            o.checkSingleRun(words);
         }
         return o;
     }
 
-    private void set(String name, String value) {
-        switch (name) {
-            case "--radius":
-                radius = integer(name, value);
-                break;
-            case "--sigma":
-                try {
-                    sigma = Double.parseDouble(value);
-                } catch (NumberFormatException e) {
-                    throw new UsageError("--sigma needs a number, got '" + value + "'");
-                }
-                break;
-            case "--weights":
-                weights = integers(name, value, -1, "a comma-separated list of integers such as 1,4,6,4,1");
-                break;
-            case "--region":
-                int[] bounds = integers(name, value, 4, "four comma-separated integers top,left,bottom,right");
-                region = Region.of(bounds[0], bounds[1], bounds[2], bounds[3]);
-                break;
-            case "--fill":
-                fill = color(value);
-                break;
-            case "--mix":
-                mix = integer(name, value);
-                break;
-            case "--backend":
-                if (!value.equals("cpu") && !value.equals("cal")) {
-                    throw new UsageError("--backend must be cpu or cal, got '" + value + "'");
-                }
-                backend = value;
-                break;
-            case "--device":
-                if (!DEVICES.contains(value)) {
-                    throw new UsageError("--device must be auto, opencl, compiled or interpreter, got '" + value
-                            + "'");
-                }
-                device = value;
-                break;
-            case "--compare":
-                compare = path(value);
-                break;
-            case "--generate-sample":
-                sample = path(value);
-                break;
-            case "--size":
-                size = size(value);
-                break;
-            case "--feather":
-                feather = integer(name, value);
-                break;
-            case "--output-dir":
-                outputDir = path(value);
-                break;
-            case "--jobs":
-                jobs = integer(name, value);
-                if (jobs < 1 || jobs > 1024) {
-                    throw new UsageError("--jobs must be 1 to 1024, got " + jobs);
-                }
-                break;
-            default:
-                throw new UsageError("unknown option " + name);
+    private void checkSampleRun(Words words) {
+        Option outside = words.firstOutside(Runs.SAMPLE);
+        if (outside != null) {
+            throw new UsageError(outside.name + " does not apply to --generate-sample");
+        }
+        if (!words.positional.isEmpty()) {
+            throw new UsageError("--generate-sample takes no input or output file, got " + words.positional.get(0));
+        }
+    }
+
+    private void checkBatch(Words words) {
+        checkNoSampleOptions(words);
+        if (words.positional.isEmpty()) {
+            throw new UsageError("--output-dir needs input PNG files, directories or frame patterns");
+        }
+        if (compare != null) {
+            throw new UsageError("--compare applies to a run on one input and one output, not to --output-dir");
+        }
+        inputs = words.positional;
+    }
+
+    private void checkSingleRun(Words words) {
+        checkNoSampleOptions(words);
+        if (jobs != null) {
+            throw new UsageError("--jobs applies only to runs with --output-dir");
+        }
+        List<String> files = words.positional;
+        if (files.size() != 2) {
+            throw new UsageError(files.size() < 2 ? "needs an input and an output PNG file"
+                    : "too many arguments: " + files.get(2) + " (several inputs need --output-dir DIR)");
+        }
+        input = path(files.get(0));
+        output = path(files.get(1));
+        if (Files.isDirectory(input)) {
+            throw new UsageError(input + " is a directory; to fill every PNG file in it, name the output directory"
+                    + " with --output-dir DIR");
+        }
+        if (input.getFileName().toString().contains("%") && !Files.exists(input)) {
+            throw new UsageError(input + " is a frame pattern; to fill the frames it names, name the output"
+                    + " directory with --output-dir DIR");
+        }
+    }
+
+    /** Refuses the options of {@code --generate-sample} on a run that fills, in the table's order. */
+    private static void checkNoSampleOptions(Words words) {
+        for (Option option : OPTIONS) {
+            if (option.runs == Runs.SAMPLE && words.values.containsKey(option)) {
+                throw new UsageError(option.name + " applies only to --generate-sample");
+            }
         }
     }
 
@@ -207,6 +250,37 @@ final class Options {
         } catch (java.nio.file.InvalidPathException e) {
             throw new UsageError("bad file name '" + value + "': " + e.getReason());
         }
+    }
+
+    private static double number(String name, String value) {
+        try {
+            return Double.parseDouble(value);
+        } catch (NumberFormatException e) {
+            throw new UsageError(name + " needs a number, got '" + value + "'");
+        }
+    }
+
+    private static Region region(String name, String value) {
+        int[] bounds = integers(name, value, 4, "four comma-separated integers top,left,bottom,right");
+        return Region.of(bounds[0], bounds[1], bounds[2], bounds[3]);
+    }
+
+    /** The value when it is one of {@code allowed}. */
+    private static String oneOf(String name, String value, List<String> allowed) {
+        if (!allowed.contains(value)) {
+            String list = String.join(", ", allowed.subList(0, allowed.size() - 1)) + " or "
+                    + allowed.get(allowed.size() - 1);
+            throw new UsageError(name + " must be " + list + ", got '" + value + "'");
+        }
+        return value;
+    }
+
+    private static int jobs(String name, String value) {
+        int jobs = integer(name, value);
+        if (jobs < 1 || jobs > 1024) {
+            throw new UsageError(name + " must be 1 to 1024, got " + jobs);
+        }
+        return jobs;
     }
 
     private static int integer(String name, String value) {

@@ -5,10 +5,8 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
 
+#include "runtime/cal/made_once.h"
 #include "runtime/cal/opencl/program_run.h"
 #include "runtime/il/jit/compiled_program.h"
 #include "runtime/il/program.h"
@@ -18,14 +16,10 @@ namespace brook {
 class PassUsage;
 
 struct AssembledPass {
-  std::once_flag once;
-  std::optional<il::Program> program;
-  std::string error;  // set when program is empty
-  PassUsage* usage = nullptr;  // the pass's counts of what ran, set with program
+  MadeOnce<il::Program> program;
+  PassUsage* usage = nullptr;  // the pass's counts of what ran, set when the program is made
 
-  std::once_flag nativeOnce;
-  std::unique_ptr<il::jit::CompiledProgram> native;
-  std::string nativeError;  // why the compiler refused it, when native is empty
+  MadeOnce<std::unique_ptr<il::jit::CompiledProgram>> native;  // or why the compiler refused it
 
   opencl::Translations translations;  // OpenCL C, in each kernel form, or why there is none
 };

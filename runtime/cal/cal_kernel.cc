@@ -64,33 +64,32 @@ il::Result<RunLayout> layOut(const RunPlan& plan, uint32_t maxRowLength) {
 }
 
 // The pass in native code, compiled on its first run, or why it has none.
-il::Result<const il::jit::CompiledProgram*> nativeForm(AssembledPass& slot) {
+il::Result<const il::jit::CompiledProgram*> nativeForm(AssembledPass& slot, const il::Program& program) {
   if (testing::injectedCompileFault()) return il::errorOf("compiling was made to fail by a test");
-  std::call_once(slot.nativeOnce, [&] {
-    const std::lock_guard guard(compilerLock());
-    il::Result<std::unique_ptr<il::jit::CompiledProgram>> native = il::jit::compile(*slot.program);
-    if (native.ok()) {
-      slot.native = std::move(native).value();
-    } else {
-      slot.nativeError = "it does not compile: " + native.error().message();
-    }
-  });
-  if (slot.native == nullptr) return il::errorOf(slot.nativeError);
-  return slot.native.get();
+  const il::Result<std::unique_ptr<il::jit::CompiledProgram>>& native =
+      slot.native.get([&]() -> il::Result<std::unique_ptr<il::jit::CompiledProgram>> {
+        const std::lock_guard guard(compilerLock());
+        il::Result<std::unique_ptr<il::jit::CompiledProgram>> compiled = il::jit::compile(program);
+        if (!compiled.ok()) return il::errorOf("it does not compile: " + compiled.error().message());
+        return compiled;
+      });
+  if (!native.ok()) return native.error();
+  return native.value().get();
 }
 
 // Runs the pass on the engine the settings chose, falling back where they
 // allow, and counts what it ran on. The result is how the run ended, or why
 // the pass could not run at all.
-il::Result<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, const il::Bindings& bindings,
-                                  const BufferLayout& outputLayout, const RunPlan& plan) {
+il::Result<il::RunStatus> runPass(AssembledPass& slot, const il::Program& program, const Pass& pass,
+                                  const il::Bindings& bindings, const BufferLayout& outputLayout,
+                                  const RunPlan& plan) {
   // run() has failed the run already when the settings cannot be served.
   const PassEngineChoice& engine = passEngine().value();
   PassUsage& usage = *slot.usage;
   const uint64_t budget = il::kDefaultInstructionBudget;
   if (engine.engine == PassEngine::OpenCl) {
     const il::Result<il::RunStatus> onDevice =
-        opencl::runPassOnDevice(*engine.device, engine.form, slot, bindings, outputLayout, plan, budget);
+        opencl::runPassOnDevice(*engine.device, engine.form, slot, program, bindings, outputLayout, plan, budget);
     if (onDevice.ok()) {
       usage.countRun(engine.form == il::opencl::KernelForm::Element ? RanOn::OpenClElements
                                                                     : RanOn::OpenClLaneGroups);
@@ -105,14 +104,14 @@ il::Result<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, const i
   const il::jit::CompiledProgram* native = nullptr;
   if (engine.engine != PassEngine::Executor && nativeCodeEnabled()) {
     // A program the compiler cannot handle runs on the executor.
-    const il::Result<const il::jit::CompiledProgram*> compiled = nativeForm(slot);
+    const il::Result<const il::jit::CompiledProgram*> compiled = nativeForm(slot, program);
     if (compiled.ok()) {
       native = compiled.value();
     } else {
       usage.countFallback(FellBackFrom::NativeCode, compiled.error().message());
     }
   }
-  const il::RunStatus status = runOverDomain(*slot.program, native, bindings, outputLayout, plan, budget);
+  const il::RunStatus status = runOverDomain(program, native, bindings, outputLayout, plan, budget);
   usage.countRun(native != nullptr ? RanOn::NativeCode : RanOn::Interpreter);
   return status;
 }
@@ -127,21 +126,16 @@ CalKernel::CalKernel(const KernelDesc& desc) : desc_(desc) {
 
 CalKernel::~CalKernel() = default;
 
-AssembledPass& CalKernel::assembled(size_t technique) {
+const il::Result<il::Program>& CalKernel::assembled(size_t technique) {
   AssembledPass& slot = *passes_[technique];
-  std::call_once(slot.once, [&] {
+  return slot.program.get([&]() -> il::Result<il::Program> {
     const Pass& pass = desc_.techniques()[technique].passes()[0];
     slot.usage = &passUsage(pass.name());
-    il::Result<il::Program> result = il::assemble(pass.programText());
-    if (result.ok()) {
-      slot.program.emplace(std::move(result).value());
-    } else {
-      const il::Error& e = result.error();
-      slot.error = "pass \"" + pass.name() + "\" does not assemble: " + e.message() + " at '" +
-                   e.text + "'";
-    }
+    il::Result<il::Program> program = il::assemble(pass.programText());
+    if (program.ok()) return program;
+    const il::Error& e = program.error();
+    return il::errorOf("pass \"" + pass.name() + "\" does not assemble: " + e.message() + " at '" + e.text + "'");
   });
-  return slot;
 }
 
 void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
@@ -188,9 +182,9 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
 
-  AssembledPass& assembledPass = assembled(technique);
-  if (!assembledPass.program) {
-    failRun(plan, BR_ERROR_KERNEL, assembledPass.error);
+  const il::Result<il::Program>& program = assembled(technique);
+  if (!program.ok()) {
+    failRun(plan, BR_ERROR_KERNEL, program.error().message());
     return;
   }
   const Pass& pass = desc_.techniques()[technique].passes()[0];
@@ -200,12 +194,13 @@ void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
     return;
   }
   const il::Bindings view = bindings.view();
-  if (const auto checked = il::checkBindings(*assembledPass.program, view); !checked) {
+  if (const auto checked = il::checkBindings(program.value(), view); !checked) {
     failRun(plan, BR_ERROR_KERNEL, "pass \"" + pass.name() + "\": " + checked.error().message());
     return;
   }
 
-  const il::Result<il::RunStatus> ran = runPass(assembledPass, pass, view, layouts[plan.outputArgument], plan);
+  const il::Result<il::RunStatus> ran =
+      runPass(*passes_[technique], program.value(), pass, view, layouts[plan.outputArgument], plan);
   if (!ran.ok()) {
     failRun(plan, BR_ERROR_BACKEND, ran.error().message());
     return;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/il/program.h"
+#include "runtime/il/result.h"
 #include "runtime/kernel_desc.h"
 #include "runtime/run_plan.h"
 
@@ -25,7 +27,8 @@ class CalKernel {
   void run(const RunPlan& plan, uint32_t maxRowLength);
 
  private:
-  AssembledPass& assembled(size_t technique);
+  // The technique's pass program, assembled on first use, or why it does not assemble.
+  const il::Result<il::Program>& assembled(size_t technique);
 
   KernelDesc desc_;
   std::vector<std::unique_ptr<AssembledPass>> passes_;  // one per technique

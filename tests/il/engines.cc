@@ -137,7 +137,7 @@ class OpenClEngine final : public Engine {
     // Built here, so that a program the device cannot build is reported
     // before any run; the runs find it built.
     const auto built = brook::opencl::builtProgram(device_, translation.value());
-    if (!built->program) return errorOf(built->error);
+    if (!built->program.ok()) return built->program.error();
     return std::unique_ptr<PreparedProgram>(std::make_unique<OpenClProgram>(device_, program, form_));
   }
 

@@ -65,8 +65,8 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   EXPECT_TRUE(translation.ok()) << translation.error().message();
   if (!translation.ok()) return words;
   const auto built = brook::opencl::builtProgram(*device, translation.value());
-  EXPECT_TRUE(built->program) << built->error;
-  if (!built->program) return words;
+  EXPECT_TRUE(built->program.ok()) << built->program.error().message();
+  if (!built->program.ok()) return words;
   BufferLayout layout;
   layout.columns = layout.rowLength = kWidth;
   layout.rows = layout.bufferRows = kHeight;

@@ -25,13 +25,14 @@ TEST(ProgramCache, KeepsTheProgramsUsedLastAndEveryOneInUse) {
   const size_t bound = brook::opencl::kCachedPrograms;
 
   const std::shared_ptr<const BuiltProgram> held = brook::opencl::builtProgram(device, kernelSource(-1));
-  ASSERT_TRUE(held->program) << held->error;
+  ASSERT_TRUE(held->program.ok()) << held->program.error().message();
   std::vector<std::weak_ptr<const BuiltProgram>> built;
   for (int n = 0; n < static_cast<int>(bound) + 2; ++n) {
     const std::shared_ptr<const BuiltProgram> program = brook::opencl::builtProgram(device, kernelSource(n));
-    ASSERT_TRUE(program->program) << program->error;
+    ASSERT_TRUE(program->program.ok()) << program->program.error().message();
     // A kernel object in the pool, released with the program when it goes.
-    const brook::il::Result<cl_kernel> kernel = program->kernels.acquire(*device.api, program->program.get(), "il_pass");
+    const brook::il::Result<cl_kernel> kernel =
+        program->kernels.acquire(*device.api, program->program.value().get(), "il_pass");
     ASSERT_TRUE(kernel.ok()) << kernel.error().message();
     program->kernels.giveBack(kernel.value());
     built.push_back(program);
@@ -47,7 +48,7 @@ TEST(ProgramCache, KeepsTheProgramsUsedLastAndEveryOneInUse) {
   }
   // Asking for a program given up builds it again.
   const std::shared_ptr<const BuiltProgram> again = brook::opencl::builtProgram(device, kernelSource(0));
-  EXPECT_TRUE(again->program) << again->error;
+  EXPECT_TRUE(again->program.ok()) << again->program.error().message();
   EXPECT_EQ(brook::opencl::cachedProgramCount(), bound);
 }
 

@@ -2,47 +2,36 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
+#include <string>
 
 namespace brook::opencl {
 namespace {
 
 constexpr const char* kLoaderName = "libOpenCL.so.1";
 
-struct LoadedApi {
-  ClApi api;
-  bool ok = false;
-  std::string why;
-};
-
-LoadedApi load() {
-  LoadedApi loaded;
+il::Result<ClApi> load() {
   // Never closed: drivers keep threads and atexit handlers inside it.
   void* library = dlopen(kLoaderName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* error = dlerror();
-    loaded.why = std::string("the OpenCL loader ") + kLoaderName + " cannot be opened (" +
-                 (error != nullptr ? error : "unknown reason") + ")";
-    return loaded;
+    return il::errorOf(std::string("the OpenCL loader ") + kLoaderName + " cannot be opened (" +
+                       (error != nullptr ? error : "unknown reason") + ")");
   }
-#define BROOK_CL_ENTRY(name)                                                          \
-  loaded.api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));       \
-  if (loaded.api.name == nullptr) {                                                   \
-    loaded.why = std::string("the OpenCL loader ") + kLoaderName + " lacks " #name;    \
-    return loaded;                                                                    \
-  }
+  ClApi api;
+#define BROOK_CL_ENTRY(name)                                                                  \
+  api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                      \
+  if (api.name == nullptr) return il::errorOf(std::string("the OpenCL loader ") + kLoaderName + " lacks " #name);
 #include "runtime/cal/opencl/cl_entries.inc"
 #undef BROOK_CL_ENTRY
-  loaded.ok = true;
-  return loaded;
+  return api;
 }
 
 }  // namespace
 
 il::Result<const ClApi*> openClApi() {
-  static const LoadedApi loaded = load();
-  if (!loaded.ok) return il::errorOf(loaded.why);
-  return &loaded.api;
+  static const il::Result<ClApi> loaded = load();
+  if (!loaded.ok()) return loaded.error();
+  return &loaded.value();
 }
 
 }  // namespace brook::opencl

@@ -6,11 +6,18 @@
 #include <utility>
 
 #include "runtime/cal/opencl/cl_api.h"
+#include "runtime/il/result.h"
 
 namespace brook::opencl {
 
 // "clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11)"
 std::string failureText(const char* call, cl_int status);
+
+// A call's status as the engine's Result: success, or the call's failureText.
+inline il::Result<> checked(const char* call, cl_int status) {
+  if (status == CL_SUCCESS) return {};
+  return il::errorOf(failureText(call, status));
+}
 
 // An OpenCL object released through the table when the handle goes.
 template <typename T, cl_int (*ClApi::*Release)(T)>

@@ -20,26 +20,25 @@ std::string deviceName(const ClApi& api, cl_device_id device) {
   return name;
 }
 
-// Why `device` cannot give the engine's results word for word, or empty.
-std::string unsuitability(const ClApi& api, cl_device_id device) {
+// Whether `device` can give the engine's results word for word, or why not.
+il::Result<> usable(const ClApi& api, cl_device_id device) {
+  const auto ask = [&](cl_device_info what, size_t size, void* answer) {
+    return checked("clGetDeviceInfo", api.clGetDeviceInfo(device, what, size, answer, nullptr));
+  };
   cl_bool available = CL_FALSE, compiler = CL_FALSE;
   cl_device_fp_config fp = 0;
-  if (cl_int s = api.clGetDeviceInfo(device, CL_DEVICE_AVAILABLE, sizeof available, &available, nullptr); s != CL_SUCCESS) {
-    return failureText("clGetDeviceInfo", s);
-  }
-  if (cl_int s = api.clGetDeviceInfo(device, CL_DEVICE_COMPILER_AVAILABLE, sizeof compiler, &compiler, nullptr);
-      s != CL_SUCCESS) {
-    return failureText("clGetDeviceInfo", s);
-  }
-  if (cl_int s = api.clGetDeviceInfo(device, CL_DEVICE_SINGLE_FP_CONFIG, sizeof fp, &fp, nullptr); s != CL_SUCCESS) {
-    return failureText("clGetDeviceInfo", s);
-  }
-  if (!available) return "it is not available";
-  if (!compiler) return "it has no OpenCL C compiler";
+  il::Result<> asked = ask(CL_DEVICE_AVAILABLE, sizeof available, &available);
+  if (asked) asked = ask(CL_DEVICE_COMPILER_AVAILABLE, sizeof compiler, &compiler);
+  if (asked) asked = ask(CL_DEVICE_SINGLE_FP_CONFIG, sizeof fp, &fp);
+  if (!asked) return asked;
+  if (!available) return il::errorOf("it is not available");
+  if (!compiler) return il::errorOf("it has no OpenCL C compiler");
   // Float add and mul must round to nearest and keep denormals, as the
   // host's do.
   const cl_device_fp_config needed = CL_FP_DENORM | CL_FP_INF_NAN | CL_FP_ROUND_TO_NEAREST;
-  if ((fp & needed) != needed) return "its single-precision floats lack denormals, infinities or round-to-nearest";
+  if ((fp & needed) != needed) {
+    return il::errorOf("its single-precision floats lack denormals, infinities or round-to-nearest");
+  }
   return {};
 }
 
@@ -77,8 +76,8 @@ il::Result<std::unique_ptr<Device>> search(DeviceSearch kind) {
     if (api->clGetDeviceIDs(platform, type, count, devices.data(), nullptr) != CL_SUCCESS) continue;
     for (cl_device_id id : devices) {
       const std::string name = deviceName(*api, id) + " (" + platformName(*api, platform) + ")";
-      if (const std::string reason = unsuitability(*api, id); !reason.empty()) {
-        if (rejected.empty()) rejected = "the OpenCL device " + name + " cannot be used: " + reason;
+      if (const il::Result<> fits = usable(*api, id); !fits) {
+        if (rejected.empty()) rejected = "the OpenCL device " + name + " cannot be used: " + fits.error().message();
         continue;
       }
       const cl_context_properties properties[] = {CL_CONTEXT_PLATFORM,

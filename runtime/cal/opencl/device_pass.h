@@ -15,10 +15,11 @@
 
 namespace brook::opencl {
 
-// `pass.program` is set and `bindings` passed checkBindings() for it; the
+// `program` is `pass`'s and `bindings` passed checkBindings() for it; the
 // kernels are made in `form`. The result is how the run ended, or why it
 // could not run at all.
 il::Result<il::RunStatus> runPassOnDevice(const Device& device, il::opencl::KernelForm form, AssembledPass& pass,
+                                          const il::Program& program,
                                           const il::Bindings& bindings, const BufferLayout& outputLayout,
                                           const RunPlan& plan, uint64_t budgetPerElement);
 

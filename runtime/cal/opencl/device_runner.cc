@@ -71,113 +71,119 @@ struct RunBuffers {
   BufferHandle frameInput;  // empty when the frame reads none
 };
 
-// One run of a built program, step by step. Each step returns false once an
-// OpenCL call has failed, and error() says which and how.
+// One run of a built program, step by step; each step says which OpenCL
+// call failed and how, and the run goes no further.
 class Run {
  public:
   Run(const Device& device, const BuiltProgram& built, il::opencl::KernelForm form)
       : device_(device), api_(*device.api), built_(built), lanes_(il::opencl::runsLaneGroups(form)) {}
 
   // A command queue of its own and a kernel object of the pool.
-  bool start() {
+  il::Result<> start() {
     cl_int status = CL_SUCCESS;
     queue_ = QueueHandle(&api_, api_.clCreateCommandQueue(device_.context.get(), device_.id, 0, &status));
-    if (!check("clCreateCommandQueue", status)) return false;
-    il::Result<cl_kernel> kernel = built_.kernels.acquire(api_, built_.program.get(), il::opencl::kKernelName);
-    if (!kernel.ok()) {
-      fail(kernel.error().message());
-      return false;
-    }
+    if (il::Result<> made = checked("clCreateCommandQueue", status); !made) return made;
+    il::Result<cl_kernel> kernel =
+        built_.kernels.acquire(api_, built_.program.value().get(), il::opencl::kKernelName);
+    if (!kernel.ok()) return kernel.error();
     kernel_.emplace(built_.kernels, kernel.value());
-    return true;
+    return {};
   }
 
   // The output and the resources are used in place; the parameters and the
   // frame's input are copied.
-  bool makeBuffers(const il::Program& program, const il::Bindings& bindings, const std::vector<uint32_t>& words,
-                   std::span<uint32_t> output, std::span<const uint32_t> frameInput) {
+  il::Result<> makeBuffers(const il::Program& program, const il::Bindings& bindings,
+                           const std::vector<uint32_t>& words, std::span<uint32_t> output,
+                           std::span<const uint32_t> frameInput) {
     const uint32_t exhausted = 0;
-    b_.out = buffer(CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, output.size_bytes(), output.data(), "the output");
-    b_.params = buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, words.size() * sizeof(uint32_t), words.data(),
-                       "the parameters");
-    b_.flag = buffer(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof exhausted, &exhausted, "the budget flag");
-    for (const il::ResourceDecl& decl : program.resources) {
-      const il::Resource& r = bindings.resources[decl.id];
-      const size_t bytes = reachableTexels(r) * sizeof(uint32_t);
-      b_.resources.push_back(buffer(CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bytes, r.data, "a resource"));
+    il::Result<> made =
+        buffer(b_.out, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, output.size_bytes(), output.data(), "the output");
+    if (made) {
+      made = buffer(b_.params, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, words.size() * sizeof(uint32_t),
+                    words.data(), "the parameters");
     }
-    if (!frameInput.empty()) {
-      b_.frameInput = buffer(CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, frameInput.size_bytes(), frameInput.data(),
-                             "the frame's input");
+    if (made) {
+      made = buffer(b_.flag, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof exhausted, &exhausted,
+                    "the budget flag");
     }
-    return error_.empty();
+    for (size_t k = 0; made && k < program.resources.size(); ++k) {
+      const il::Resource& r = bindings.resources[program.resources[k].id];
+      made = buffer(b_.resources.emplace_back(), CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR,
+                    reachableTexels(r) * sizeof(uint32_t), r.data, "a resource");
+    }
+    if (made && !frameInput.empty()) {
+      made = buffer(b_.frameInput, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, frameInput.size_bytes(),
+                    frameInput.data(), "the frame's input");
+    }
+    return made;
   }
 
-  bool setArguments() {
+  il::Result<> setArguments() {
     cl_uint index = 0;
-    const auto set = [&](const BufferHandle& buffer) {
+    il::Result<> set;
+    const auto setNext = [&](const BufferHandle& buffer) {
       const cl_mem memory = buffer.get();
-      return check("clSetKernelArg", api_.clSetKernelArg(kernel_->get(), index++, sizeof memory, &memory));
+      if (set) set = checked("clSetKernelArg", api_.clSetKernelArg(kernel_->get(), index++, sizeof memory, &memory));
     };
-    bool ok = set(b_.out) && set(b_.params) && set(b_.flag);
-    for (size_t k = 0; ok && k < b_.resources.size(); ++k) ok = set(b_.resources[k]);
-    if (ok && b_.frameInput) ok = set(b_.frameInput);
-    return ok;
+    setNext(b_.out);
+    setNext(b_.params);
+    setNext(b_.flag);
+    for (const BufferHandle& resource : b_.resources) setNext(resource);
+    if (b_.frameInput) setNext(b_.frameInput);
+    return set;
   }
 
   // Work-groups of one row segment, the same for every run: a device that
   // compiles code per work-group size (as CPU devices do) then compiles once.
-  bool enqueue(size_t columns, size_t rows) {
+  il::Result<> enqueue(size_t columns, size_t rows) {
     size_t largestGroup = 0;
-    if (!check("clGetKernelWorkGroupInfo",
-               api_.clGetKernelWorkGroupInfo(kernel_->get(), device_.id, CL_KERNEL_WORK_GROUP_SIZE,
-                                             sizeof largestGroup, &largestGroup, nullptr))) {
-      return false;
+    if (il::Result<> asked = checked("clGetKernelWorkGroupInfo",
+                                     api_.clGetKernelWorkGroupInfo(kernel_->get(), device_.id,
+                                                                   CL_KERNEL_WORK_GROUP_SIZE, sizeof largestGroup,
+                                                                   &largestGroup, nullptr));
+        !asked) {
+      return asked;
     }
     const size_t group = std::max<size_t>(1, std::min(lanes_ ? kLaneGroupWidth : kElementGroupWidth, largestGroup));
     const size_t local[2] = {group, 1};
     const size_t global[2] = {(columns + group - 1) / group * group, rows};
-    return check("clEnqueueNDRangeKernel", api_.clEnqueueNDRangeKernel(queue_.get(), kernel_->get(), 2, nullptr,
-                                                                        global, local, 0, nullptr, nullptr));
+    return checked("clEnqueueNDRangeKernel", api_.clEnqueueNDRangeKernel(queue_.get(), kernel_->get(), 2, nullptr,
+                                                                          global, local, 0, nullptr, nullptr));
   }
 
   // The flag's read completes with the map, which the queue runs after it:
   // one wait for both. Mapping brings the results into the stream's own
   // memory, where the buffer lives; unmapping hands it back before the
   // buffer is released.
-  bool readBack(size_t outputBytes, uint32_t& flagWord) {
-    if (!check("clEnqueueReadBuffer", api_.clEnqueueReadBuffer(queue_.get(), b_.flag.get(), CL_FALSE, 0,
-                                                               sizeof flagWord, &flagWord, 0, nullptr, nullptr))) {
-      return false;
+  il::Result<> readBack(size_t outputBytes, uint32_t& flagWord) {
+    if (il::Result<> read = checked("clEnqueueReadBuffer",
+                                    api_.clEnqueueReadBuffer(queue_.get(), b_.flag.get(), CL_FALSE, 0,
+                                                             sizeof flagWord, &flagWord, 0, nullptr, nullptr));
+        !read) {
+      return read;
     }
     cl_int status = CL_SUCCESS;
     void* mapped = api_.clEnqueueMapBuffer(queue_.get(), b_.out.get(), CL_TRUE, CL_MAP_READ, 0, outputBytes, 0,
                                            nullptr, nullptr, &status);
-    const bool ok = check("clEnqueueMapBuffer", status) &&
-                    check("clEnqueueUnmapMemObject",
-                          api_.clEnqueueUnmapMemObject(queue_.get(), b_.out.get(), mapped, 0, nullptr, nullptr)) &&
-                    check("clFinish", api_.clFinish(queue_.get()));
+    il::Result<> done = checked("clEnqueueMapBuffer", status);
+    if (done) {
+      done = checked("clEnqueueUnmapMemObject",
+                     api_.clEnqueueUnmapMemObject(queue_.get(), b_.out.get(), mapped, 0, nullptr, nullptr));
+    }
+    if (done) done = checked("clFinish", api_.clFinish(queue_.get()));
     // The pending read writes flagWord: no return before the queue is done.
-    if (!ok) api_.clFinish(queue_.get());
-    return ok;
+    if (!done) api_.clFinish(queue_.get());
+    return done;
   }
-
-  const std::string& error() const { return error_; }
 
  private:
-  // A buffer over host memory, or an empty handle with error_ set.
-  BufferHandle buffer(cl_mem_flags flags, size_t bytes, const void* host, const char* what) {
+  // A buffer over host memory, kept in `into`.
+  il::Result<> buffer(BufferHandle& into, cl_mem_flags flags, size_t bytes, const void* host, const char* what) {
     cl_int status = CL_SUCCESS;
     cl_mem memory = api_.clCreateBuffer(device_.context.get(), flags, bytes, const_cast<void*>(host), &status);
-    if (status != CL_SUCCESS) fail(failureText("clCreateBuffer", status) + " for " + what);
-    return BufferHandle(&api_, status == CL_SUCCESS ? memory : nullptr);
-  }
-  bool check(const char* call, cl_int status) {
-    if (status != CL_SUCCESS) fail(failureText(call, status));
-    return status == CL_SUCCESS;
-  }
-  void fail(std::string text) {
-    if (error_.empty()) error_ = std::move(text);
+    if (status != CL_SUCCESS) return il::errorOf(failureText("clCreateBuffer", status) + " for " + what);
+    into = BufferHandle(&api_, memory);
+    return {};
   }
 
   const Device& device_;
@@ -187,7 +193,6 @@ class Run {
   QueueHandle queue_;
   std::optional<KernelLease> kernel_;  // released before the queue
   RunBuffers b_;
-  std::string error_;
 };
 
 // Lane groups index a resource with 32-bit words.
@@ -213,10 +218,12 @@ il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgra
   const std::lock_guard turn(device.runLock);
   Run run(device, built, form);
   uint32_t flagWord = 0;
-  if (!run.start() || !run.makeBuffers(program, bindings, words, output, frameInput) || !run.setArguments() ||
-      !run.enqueue(columns, rows) || !run.readBack(output.size_bytes(), flagWord)) {
-    return il::errorOf(run.error());
-  }
+  il::Result<> ran = run.start();
+  if (ran) ran = run.makeBuffers(program, bindings, words, output, frameInput);
+  if (ran) ran = run.setArguments();
+  if (ran) ran = run.enqueue(columns, rows);
+  if (ran) ran = run.readBack(output.size_bytes(), flagWord);
+  if (!ran) return ran.error();
   if ((flagWord & il::opencl::kBudgetUnsure) != 0) return DeviceRunOutcome::BudgetUnsure;
   if ((flagWord & il::opencl::kBudgetExhausted) != 0) return DeviceRunOutcome::BudgetExceeded;
   return DeviceRunOutcome::Ok;

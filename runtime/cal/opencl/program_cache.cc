@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ constexpr size_t kLogExcerpt = 600;
 
 struct CacheEntry {
   std::once_flag once;
-  BuiltProgram built;
+  std::optional<BuiltProgram> built;  // set by the first caller
 };
 
 std::atomic<int64_t> buildNanoseconds{0};
@@ -46,26 +47,23 @@ std::string buildLog(const Device& device, cl_program program) {
   return text;
 }
 
-void build(const Device& device, const std::string& source, BuiltProgram& built) {
+il::Result<ProgramHandle> build(const Device& device, const std::string& source) {
   const auto started = std::chrono::steady_clock::now();
   const ClApi& api = *device.api;
   const char* text = source.c_str();
   const size_t length = source.size();
   cl_int status = CL_SUCCESS;
   ProgramHandle program(&api, api.clCreateProgramWithSource(device.context.get(), 1, &text, &length, &status));
-  if (status != CL_SUCCESS) {
-    built.error = failureText("clCreateProgramWithSource", status);
-    return;
-  }
+  if (status != CL_SUCCESS) return il::errorOf(failureText("clCreateProgramWithSource", status));
   status = api.clBuildProgram(program.get(), 1, &device.id, kBuildOptions, nullptr, nullptr);
   buildNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now() - started).count());
   if (status != CL_SUCCESS) {
-    built.error = failureText("clBuildProgram", status);
-    if (const std::string log = buildLog(device, program.get()); !log.empty()) built.error += "; build log: " + log;
-    return;
+    std::string why = failureText("clBuildProgram", status);
+    if (const std::string log = buildLog(device, program.get()); !log.empty()) why += "; build log: " + log;
+    return il::errorOf(std::move(why));
   }
-  built.program = std::move(program);
+  return program;
 }
 
 struct Cache {
@@ -122,9 +120,9 @@ std::shared_ptr<const BuiltProgram> builtProgram(const Device& device, const std
   std::call_once(entry->once, [&] {
     // The device's compiler may replace the process's signal handlers.
     const KeptSignalHandlers kept;
-    build(device, source, entry->built);
+    entry->built.emplace(build(device, source));
   });
-  return std::shared_ptr<const BuiltProgram>(entry, &entry->built);
+  return std::shared_ptr<const BuiltProgram>(entry, &*entry->built);
 }
 
 size_t cachedProgramCount() {

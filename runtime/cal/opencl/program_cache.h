@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/cal/opencl/cl_status.h"
@@ -41,9 +42,11 @@ class KernelPool {
 };
 
 struct BuiltProgram {
+  explicit BuiltProgram(il::Result<ProgramHandle> built) : program(std::move(built)) {}
+
+  // The program, or why it did not build, with the start of the build log.
   // Declared first, so released last: the kernels go before their program.
-  ProgramHandle program;  // empty when the build failed
-  std::string error;      // why, with the start of the build log
+  const il::Result<ProgramHandle> program;
   mutable KernelPool kernels;
 };
 

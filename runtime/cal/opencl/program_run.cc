@@ -6,11 +6,8 @@
 namespace brook::opencl {
 
 const il::Result<std::string>& Translations::source(const il::Program& program, il::opencl::KernelForm form) {
-  const auto k = static_cast<size_t>(form);
-  std::call_once(once_[k], [&] {
-    sources_[k].emplace(il::opencl::translate(program, il::opencl::hostDefaultNaN(), form, frame_));
-  });
-  return *sources_[k];
+  return sources_[static_cast<size_t>(form)].get(
+      [&] { return il::opencl::translate(program, il::opencl::hostDefaultNaN(), form, frame_); });
 }
 
 il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelForm form, Translations& translations,
@@ -22,7 +19,7 @@ il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelFor
   if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
   // Held until the run is over: the cache may give the program up meanwhile.
   const std::shared_ptr<const BuiltProgram> built = builtProgram(device, source.value());
-  if (!built->program) return il::errorOf("its OpenCL C does not build: " + built->error);
+  if (!built->program.ok()) return il::errorOf("its OpenCL C does not build: " + built->program.error().message());
   const il::Result<DeviceRunOutcome> outcome = runOnDevice(device, *built, program, bindings, outputLayout, domain,
                                                            output, budgetPerElement, form, translations.frame(),
                                                            frameInput);

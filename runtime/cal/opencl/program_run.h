@@ -6,12 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/made_once.h"
 #include "runtime/run_plan.h"
 #include "runtime/cal/opencl/device.h"
 #include "runtime/il/bindings.h"
@@ -34,8 +33,7 @@ class Translations {
  private:
   static constexpr size_t kForms = 3;
   const il::opencl::KernelFrame& frame_;
-  std::array<std::once_flag, kForms> once_;
-  std::array<std::optional<il::Result<std::string>>, kForms> sources_;
+  std::array<MadeOnce<std::string>, kForms> sources_;
 };
 
 // Runs `program` (whose bindings passed checkBindings()) as runOnDevice()

@@ -1,37 +1,49 @@
 #include "runtime/cal/cal_kernel.h"
 
-#include <mutex>
+#include <span>
 #include <string>
 
 #include "runtime/brook_types.h"
-#include "runtime/cal/buffer_layout.h"
 #include "runtime/cal/assembled_pass.h"
-#include "runtime/cal/domain_runner.h"
+#include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/domain_run.h"
 #include "runtime/cal/engine_usage.h"
-#include "runtime/cal/opencl/device_pass.h"
 #include "runtime/cal/pass_bindings.h"
 #include "runtime/cal/pass_engine.h"
+#include "runtime/cal/pass_runner.h"
 #include "runtime/il/assembler.h"
 #include "runtime/il/executor.h"
 #include "runtime/runtime.h"
 #include "runtime/settings.h"
 #include "runtime/stream_impl.h"
-#include "runtime/testing/fault_hook.h"
 
 namespace brook {
 namespace {
 
-// Compilations happen one at a time: the compiler sets up process-wide state
-// of its own on first use (its target registry, its view of the process's
-// symbols), and each program is compiled once, so the lock is held only
-// while a program is made, never while one runs.
-std::mutex& compilerLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 void failRun(const RunPlan& plan, BRerror code, const std::string& text) {
   plan.failAll(code, ("Kernel Run : " + text + "\n").c_str());
+}
+
+// Fails the run with `code` and the step's reason when the step failed.
+template <typename T>
+bool failsRun(const RunPlan& plan, BRerror code, const il::Result<T>& step) {
+  if (step.ok()) return false;
+  failRun(plan, code, step.error().message());
+  return true;
+}
+
+// Whether the settings let the backend run at all: a row length to fold
+// streams into, and an engine for the pass programs.
+il::Result<> settingsServed(uint32_t maxRowLength) {
+  if (maxRowLength == 0) {
+    const RuntimeSettings& settings = Runtime::getInstance()->settings();
+    std::string why = maxRowLengthError(settings);
+    // A valid setting replaced by 0 at run time.
+    if (why.empty()) why = settings.maxRowLengthSource + " is not a positive integer: 0";
+    return il::errorOf(std::move(why));
+  }
+  if (const il::Result<PassEngineChoice>& engine = passEngine(); !engine.ok()) return engine.error();
+  return {};
 }
 
 // The buffer layout of every argument of one run (constants have an empty
@@ -63,57 +75,34 @@ il::Result<RunLayout> layOut(const RunPlan& plan, uint32_t maxRowLength) {
   return run;
 }
 
-// The pass in native code, compiled on its first run, or why it has none.
-il::Result<const il::jit::CompiledProgram*> nativeForm(AssembledPass& slot, const il::Program& program) {
-  if (testing::injectedCompileFault()) return il::errorOf("compiling was made to fail by a test");
-  const il::Result<std::unique_ptr<il::jit::CompiledProgram>>& native =
-      slot.native.get([&]() -> il::Result<std::unique_ptr<il::jit::CompiledProgram>> {
-        const std::lock_guard guard(compilerLock());
-        il::Result<std::unique_ptr<il::jit::CompiledProgram>> compiled = il::jit::compile(program);
-        if (!compiled.ok()) return il::errorOf("it does not compile: " + compiled.error().message());
-        return compiled;
-      });
-  if (!native.ok()) return native.error();
-  return native.value().get();
+// Technique 0 for streams in their logical rows; the address-translating
+// technique as soon as one stream is folded. The backend runs techniques of
+// one pass.
+il::Result<size_t> techniqueFor(const KernelDesc& desc, bool folded) {
+  const std::vector<Technique>& techniques = desc.techniques();
+  size_t technique = 0;
+  while (technique < techniques.size() && techniques[technique].hasAddressTranslation() != folded) ++technique;
+  if (technique == techniques.size()) {
+    return il::errorOf(folded ? "the kernel has no address-translating technique for folded streams"
+                              : "the kernel has no technique for streams in their logical rows");
+  }
+  if (const size_t passes = techniques[technique].passes().size(); passes != 1) {
+    return il::errorOf("technique " + std::to_string(technique) + " has " + std::to_string(passes) +
+                       " passes; the \"cal\" backend runs techniques of one pass");
+  }
+  return technique;
 }
 
-// Runs the pass on the engine the settings chose, falling back where they
-// allow, and counts what it ran on. The result is how the run ended, or why
-// the pass could not run at all.
-il::Result<il::RunStatus> runPass(AssembledPass& slot, const il::Program& program, const Pass& pass,
-                                  const il::Bindings& bindings, const BufferLayout& outputLayout,
-                                  const RunPlan& plan) {
-  // run() has failed the run already when the settings cannot be served.
-  const PassEngineChoice& engine = passEngine().value();
-  PassUsage& usage = *slot.usage;
-  const uint64_t budget = il::kDefaultInstructionBudget;
-  if (engine.engine == PassEngine::OpenCl) {
-    const il::Result<il::RunStatus> onDevice =
-        opencl::runPassOnDevice(*engine.device, engine.form, slot, program, bindings, outputLayout, plan, budget);
-    if (onDevice.ok()) {
-      usage.countRun(engine.form == il::opencl::KernelForm::Element ? RanOn::OpenClElements
-                                                                    : RanOn::OpenClLaneGroups);
-      return onDevice.value();
-    }
-    if (!engine.fallsBack) {
-      return il::errorOf("pass \"" + pass.name() + "\" cannot run on the OpenCL device " + engine.device->name +
-                         ": " + onDevice.error().message());
-    }
-    usage.countFallback(FellBackFrom::OpenClDevice, onDevice.error().message());
+// A run that went through but did not end well fails its output stream.
+void reportStatus(const RunPlan& plan, const Pass& pass, il::RunStatus status) {
+  if (status == il::RunStatus::BudgetExceeded) {
+    plan.output->fail(BR_ERROR_KERNEL,
+                      ("Kernel Run : pass \"" + pass.name() + "\" exceeded its budget of " +
+                       std::to_string(il::kDefaultInstructionBudget) + " instructions per element\n").c_str());
+  } else if (status != il::RunStatus::Ok) {
+    plan.output->fail(BR_ERROR_KERNEL, ("Kernel Run : pass \"" + pass.name() + "\" failed: " +
+                                        std::string(il::toString(status)) + "\n").c_str());
   }
-  const il::jit::CompiledProgram* native = nullptr;
-  if (engine.engine != PassEngine::Executor && nativeCodeEnabled()) {
-    // A program the compiler cannot handle runs on the executor.
-    const il::Result<const il::jit::CompiledProgram*> compiled = nativeForm(slot, program);
-    if (compiled.ok()) {
-      native = compiled.value();
-    } else {
-      usage.countFallback(FellBackFrom::NativeCode, compiled.error().message());
-    }
-  }
-  const il::RunStatus status = runOverDomain(program, native, bindings, outputLayout, plan, budget);
-  usage.countRun(native != nullptr ? RanOn::NativeCode : RanOn::Interpreter);
-  return status;
 }
 
 }  // namespace
@@ -139,82 +128,32 @@ const il::Result<il::Program>& CalKernel::assembled(size_t technique) {
 }
 
 void CalKernel::run(const RunPlan& plan, uint32_t maxRowLength) {
-  if (maxRowLength == 0) {
-    const RuntimeSettings& settings = Runtime::getInstance()->settings();
-    std::string why = maxRowLengthError(settings);
-    // A valid setting replaced by 0 at run time.
-    if (why.empty()) why = settings.maxRowLengthSource + " is not a positive integer: 0";
-    failRun(plan, BR_ERROR_BACKEND, why);
-    return;
-  }
-  if (const il::Result<PassEngineChoice>& engine = passEngine(); !engine.ok()) {
-    failRun(plan, BR_ERROR_BACKEND, engine.error().message());
-    return;
-  }
+  if (failsRun(plan, BR_ERROR_BACKEND, settingsServed(maxRowLength))) return;
   const il::Result<RunLayout> laidOut = layOut(plan, maxRowLength);
-  if (!laidOut.ok()) {
-    failRun(plan, BR_ERROR_BACKEND, laidOut.error().message());
-    return;
-  }
+  if (failsRun(plan, BR_ERROR_BACKEND, laidOut)) return;
   const std::vector<BufferLayout>& layouts = laidOut.value().layouts;
-  const bool folded = laidOut.value().folded;
+  const il::Result<size_t> technique = techniqueFor(desc_, laidOut.value().folded);
+  if (failsRun(plan, BR_ERROR_BACKEND, technique)) return;
 
-  // Technique 0 for streams in their logical rows; the address-translating
-  // technique as soon as one stream is folded.
-  size_t technique = desc_.techniques().size();
-  for (size_t t = 0; t < desc_.techniques().size(); ++t) {
-    if (desc_.techniques()[t].hasAddressTranslation() == folded) {
-      technique = t;
-      break;
-    }
-  }
-  if (technique == desc_.techniques().size()) {
-    failRun(plan, BR_ERROR_BACKEND,
-            folded ? "the kernel has no address-translating technique for folded streams"
-                   : "the kernel has no technique for streams in their logical rows");
-    return;
-  }
-  if (desc_.techniques()[technique].passes().size() != 1) {
-    failRun(plan, BR_ERROR_BACKEND,
-            "technique " + std::to_string(technique) + " has " +
-                std::to_string(desc_.techniques()[technique].passes().size()) +
-                " passes; the \"cal\" backend runs techniques of one pass");
-    return;
-  }
-
-  const il::Result<il::Program>& program = assembled(technique);
-  if (!program.ok()) {
-    failRun(plan, BR_ERROR_KERNEL, program.error().message());
-    return;
-  }
-  const Pass& pass = desc_.techniques()[technique].passes()[0];
-  PassBindings bindings;
-  if (const il::Result<> bound = bindPass(pass, plan, layouts, bindings); !bound.ok()) {
-    failRun(plan, BR_ERROR_KERNEL, bound.error().message());
-    return;
-  }
-  const il::Bindings view = bindings.view();
-  if (const auto checked = il::checkBindings(program.value(), view); !checked) {
+  const il::Result<il::Program>& program = assembled(technique.value());
+  if (failsRun(plan, BR_ERROR_KERNEL, program)) return;
+  const Pass& pass = desc_.techniques()[technique.value()].passes()[0];
+  const il::Result<PassBindings> bindings = bindPass(pass, plan, layouts);
+  if (failsRun(plan, BR_ERROR_KERNEL, bindings)) return;
+  const il::Bindings view = bindings.value().view();
+  if (const il::Result<> checked = il::checkBindings(program.value(), view); !checked) {
     failRun(plan, BR_ERROR_KERNEL, "pass \"" + pass.name() + "\": " + checked.error().message());
     return;
   }
 
-  const il::Result<il::RunStatus> ran =
-      runPass(*passes_[technique], program.value(), pass, view, layouts[plan.outputArgument], plan);
-  if (!ran.ok()) {
-    failRun(plan, BR_ERROR_BACKEND, ran.error().message());
-    return;
-  }
-  const il::RunStatus status = ran.value();
-  if (status == il::RunStatus::BudgetExceeded) {
-    plan.output->fail(BR_ERROR_KERNEL,
-                      ("Kernel Run : pass \"" + pass.name() + "\" exceeded its budget of " +
-                       std::to_string(il::kDefaultInstructionBudget) +
-                       " instructions per element\n").c_str());
-  } else if (status != il::RunStatus::Ok) {
-    plan.output->fail(BR_ERROR_KERNEL, ("Kernel Run : pass \"" + pass.name() + "\" failed: " +
-                                        std::string(il::toString(status)) + "\n").c_str());
-  }
+  const DomainRun domainRun{.program = program.value(),
+                            .bindings = view,
+                            .outputLayout = layouts[plan.outputArgument],
+                            .domain = plan.domain,
+                            .output = std::span(plan.output->data(), plan.output->elementCount())};
+  const il::Result<il::RunStatus> ran = runPass(*passes_[technique.value()], pass, domainRun);
+  if (failsRun(plan, BR_ERROR_BACKEND, ran)) return;
+  reportStatus(plan, pass, ran.value());
 }
 
 }  // namespace brook

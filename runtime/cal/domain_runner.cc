@@ -7,7 +7,6 @@
 
 #include "runtime/il/batch.h"
 #include "runtime/settings.h"
-#include "runtime/stream_impl.h"
 #include "runtime/worker_pool.h"
 
 namespace brook {
@@ -32,11 +31,13 @@ bool nativeCodeEnabled() {
   return enabled;
 }
 
-il::RunStatus runOverDomain(const il::Program& program, const il::jit::CompiledProgram* native,
-                            const il::Bindings& bindings, const BufferLayout& outputLayout, const RunPlan& plan,
-                            uint64_t budgetPerElement) {
-  const RunDomain& domain = plan.domain;
-  uint32_t* output = plan.output->data();
+il::RunStatus runOverDomain(const DomainRun& run, const il::jit::CompiledProgram* native) {
+  const il::Program& program = run.program;
+  const il::Bindings& bindings = run.bindings;
+  const BufferLayout& outputLayout = run.outputLayout;
+  const RunDomain& domain = run.domain;
+  const uint64_t budgetPerElement = run.budgetPerElement;
+  uint32_t* output = run.output.data();
   const size_t count = domain.count();
   std::atomic<int> failure{static_cast<int>(il::RunStatus::Ok)};
 

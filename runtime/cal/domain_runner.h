@@ -4,12 +4,9 @@
 
 #include <cstdint>
 
-#include "runtime/cal/buffer_layout.h"
-#include "runtime/il/bindings.h"
+#include "runtime/cal/domain_run.h"
 #include "runtime/il/executor.h"
 #include "runtime/il/jit/compiled_program.h"
-#include "runtime/il/program.h"
-#include "runtime/run_plan.h"
 
 namespace brook {
 
@@ -18,13 +15,9 @@ namespace brook {
 // only when the library was built with the compiler.
 bool nativeCodeEnabled();
 
-// v0 of each element is its buffer position in `outputLayout` plus 0.5; o0.x
-// is stored into the element's logical place in the output stream. `native`,
-// when not null, is `program` compiled and runs instead of the executor, with
-// the same results. Returns the first status other than Ok; the run then
-// stops early.
-il::RunStatus runOverDomain(const il::Program& program, const il::jit::CompiledProgram* native,
-                            const il::Bindings& bindings, const BufferLayout& outputLayout, const RunPlan& plan,
-                            uint64_t budgetPerElement);
+// Runs `run` a batch of elements at a time; `native`, when not null, is
+// `run.program` compiled and runs instead of the executor, with the same
+// results. Returns the first status other than Ok; the run then stops early.
+il::RunStatus runOverDomain(const DomainRun& run, const il::jit::CompiledProgram* native);
 
 }  // namespace brook

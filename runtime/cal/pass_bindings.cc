@@ -23,13 +23,9 @@ il::Resource resourceOf(const StreamImpl& stream, const BufferLayout& layout, Pa
 
 }  // namespace
 
-il::Result<> bindPass(const Pass& pass, const RunPlan& plan, const std::vector<BufferLayout>& layouts,
-                     PassBindings& out) {
+il::Result<PassBindings> bindPass(const Pass& pass, const RunPlan& plan, const std::vector<BufferLayout>& layouts) {
   const auto& args = plan.arguments;
-  out.cb0.clear();
-  out.resources.clear();
-  out.foldedCopies.clear();
-  out.foldedCopies.reserve(pass.inputs().size());  // resources point into these copies
+  PassBindings out;
 
   for (const ConstDecl& decl : pass.constants()) {
     if (decl.argument >= args.size()) return declarationError(pass, "a constant", decl.argument);
@@ -65,7 +61,7 @@ il::Result<> bindPass(const Pass& pass, const RunPlan& plan, const std::vector<B
     return il::errorOf("pass \"" + pass.name() + "\" must declare exactly the run's output stream, argument " +
                        std::to_string(plan.outputArgument));
   }
-  return {};
+  return out;
 }
 
 }  // namespace brook

@@ -104,9 +104,11 @@ class OpenClProgram final : public PreparedProgram {
     BufferLayout layout;
     layout.columns = layout.rowLength = static_cast<uint32_t>(n);
     layout.rows = layout.bufferRows = 1;
-    const Result<RunStatus> result =
-        brook::opencl::runProgram(device_, form_, translations_, program_, bindings, layout,
-                                  RunDomain{0, 0, static_cast<uint32_t>(n), 1}, out, budget, positions);
+    const Result<RunStatus> result = brook::opencl::runProgram(
+        device_, form_, translations_,
+        {.program = program_, .bindings = bindings, .outputLayout = layout,
+         .domain = RunDomain{0, 0, static_cast<uint32_t>(n), 1}, .output = out, .budgetPerElement = budget,
+         .frameInput = positions});
     if (!result.ok()) {
       ADD_FAILURE() << "the OpenCL run failed: " << result.error().message();
       return outcome;

@@ -64,8 +64,10 @@ class OpenClEngine : public ::testing::TestWithParam<il::opencl::KernelForm> {
     layout.rows = layout.bufferRows = height;
     outcome.words.assign(size_t{width} * height, kUnwritten);
     brook::opencl::Translations translations;
-    const il::Result<RunStatus> run = brook::opencl::runProgram(*device_, form, translations, program, bindings, layout,
-                                                                RunDomain{0, 0, width, height}, outcome.words, budget);
+    const il::Result<RunStatus> run = brook::opencl::runProgram(
+        *device_, form, translations,
+        {.program = program, .bindings = bindings, .outputLayout = layout, .domain = RunDomain{0, 0, width, height},
+         .output = outcome.words, .budgetPerElement = budget});
     EXPECT_TRUE(run.ok()) << run.error().message();
     outcome.status = run.ok() ? run.value() : RunStatus::Ok;
     return outcome;

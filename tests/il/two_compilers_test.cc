@@ -70,9 +70,11 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   BufferLayout layout;
   layout.columns = layout.rowLength = kWidth;
   layout.rows = layout.bufferRows = kHeight;
+  const il::Bindings bindings = p.inputs.view();
   const il::Result<brook::opencl::DeviceRunOutcome> outcome = brook::opencl::runOnDevice(
-      *device, *built, p.program, p.inputs.view(), layout, RunDomain{0, 0, kWidth, kHeight}, words,
-      kDefaultInstructionBudget, device->form, il::opencl::domainFrame(), {});
+      *device, *built, device->form, il::opencl::domainFrame(),
+      {.program = p.program, .bindings = bindings, .outputLayout = layout,
+       .domain = RunDomain{0, 0, kWidth, kHeight}, .output = words});
   EXPECT_TRUE(outcome.ok()) << (outcome.ok() ? std::string() : outcome.error().message());
   EXPECT_TRUE(outcome.ok() && outcome.value() == brook::opencl::DeviceRunOutcome::Ok);
   return words;

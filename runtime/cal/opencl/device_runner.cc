@@ -22,20 +22,22 @@ constexpr size_t kLaneGroupWidth = 4;
 // Texels of a resource that sampling can reach: the last row ends at its width.
 uint64_t reachableTexels(const il::Resource& r) { return (uint64_t{r.height} - 1) * r.rowPitch + r.width; }
 
-std::vector<uint32_t> parameters(const il::Program& program, const il::Bindings& bindings,
-                                 const BufferLayout& outputLayout, const RunDomain& domain, uint64_t budget) {
+// The kernel's parameter words: the domain, the output's layout, the budget,
+// the resources' shapes and the constant buffer.
+std::vector<uint32_t> parameters(const DomainRun& run) {
+  const il::Program& program = run.program;
   std::vector<uint32_t> words(slot::constantsOffset(program) + 4 * size_t{program.constantCount}, 0u);
-  words[slot::DomainX] = domain.x;
-  words[slot::DomainY] = domain.y;
-  words[slot::DomainWidth] = domain.width;
-  words[slot::DomainHeight] = domain.height;
-  words[slot::OutputColumns] = outputLayout.columns;
-  words[slot::BufferRowLength] = outputLayout.rowLength;
-  words[slot::Folded] = outputLayout.folded ? 1u : 0u;
-  words[slot::BudgetLow] = static_cast<uint32_t>(budget);
-  words[slot::BudgetHigh] = static_cast<uint32_t>(budget >> 32);
+  words[slot::DomainX] = run.domain.x;
+  words[slot::DomainY] = run.domain.y;
+  words[slot::DomainWidth] = run.domain.width;
+  words[slot::DomainHeight] = run.domain.height;
+  words[slot::OutputColumns] = run.outputLayout.columns;
+  words[slot::BufferRowLength] = run.outputLayout.rowLength;
+  words[slot::Folded] = run.outputLayout.folded ? 1u : 0u;
+  words[slot::BudgetLow] = static_cast<uint32_t>(run.budgetPerElement);
+  words[slot::BudgetHigh] = static_cast<uint32_t>(run.budgetPerElement >> 32);
   for (size_t k = 0; k < program.resources.size(); ++k) {
-    const il::Resource& r = bindings.resources[program.resources[k].id];
+    const il::Resource& r = run.bindings.resources[program.resources[k].id];
     uint32_t* shape = &words[slot::kParameterSlots + slot::kShapeWords * k];
     shape[0] = r.width;
     shape[1] = r.height;
@@ -43,7 +45,7 @@ std::vector<uint32_t> parameters(const il::Program& program, const il::Bindings&
   }
   uint32_t* cb0 = &words[slot::constantsOffset(program)];
   for (size_t k = 0; k < program.constantCount; ++k) {
-    for (size_t c = 0; c < 4; ++c) cb0[4 * k + c] = bindings.cb0[k][c];
+    for (size_t c = 0; c < 4; ++c) cb0[4 * k + c] = run.bindings.cb0[k][c];
   }
   return words;
 }
@@ -92,9 +94,9 @@ class Run {
 
   // The output and the resources are used in place; the parameters and the
   // frame's input are copied.
-  il::Result<> makeBuffers(const il::Program& program, const il::Bindings& bindings,
-                           const std::vector<uint32_t>& words, std::span<uint32_t> output,
-                           std::span<const uint32_t> frameInput) {
+  il::Result<> makeBuffers(const DomainRun& run, const std::vector<uint32_t>& words) {
+    const std::span<uint32_t> output = run.output;
+    const std::span<const uint32_t> frameInput = run.frameInput;
     const uint32_t exhausted = 0;
     il::Result<> made =
         buffer(b_.out, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, output.size_bytes(), output.data(), "the output");
@@ -106,8 +108,8 @@ class Run {
       made = buffer(b_.flag, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof exhausted, &exhausted,
                     "the budget flag");
     }
-    for (size_t k = 0; made && k < program.resources.size(); ++k) {
-      const il::Resource& r = bindings.resources[program.resources[k].id];
+    for (size_t k = 0; made && k < run.program.resources.size(); ++k) {
+      const il::Resource& r = run.bindings.resources[run.program.resources[k].id];
       made = buffer(b_.resources.emplace_back(), CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR,
                     reachableTexels(r) * sizeof(uint32_t), r.data, "a resource");
     }
@@ -204,25 +206,21 @@ bool laneGroupsReachEveryTexel(const il::Program& program, const il::Bindings& b
 
 }  // namespace
 
-il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, const il::Program& program,
-                                          const il::Bindings& bindings, const BufferLayout& outputLayout,
-                                          const RunDomain& domain, std::span<uint32_t> output,
-                                          uint64_t budgetPerElement, il::opencl::KernelForm form,
-                                          const il::opencl::KernelFrame& frame,
-                                          std::span<const uint32_t> frameInput) {
-  if (il::opencl::runsLaneGroups(form) && !laneGroupsReachEveryTexel(program, bindings)) {
+il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, il::opencl::KernelForm form,
+                                         const il::opencl::KernelFrame& frame, const DomainRun& run) {
+  if (il::opencl::runsLaneGroups(form) && !laneGroupsReachEveryTexel(run.program, run.bindings)) {
     return il::errorOf("a resource of 2^32 texels or more cannot be sampled by lane groups");
   }
-  const std::vector<uint32_t> words = parameters(program, bindings, outputLayout, domain, budgetPerElement);
-  const auto [columns, rows] = frame.workItems(domain.width, domain.height, form);
+  const std::vector<uint32_t> words = parameters(run);
+  const auto [columns, rows] = frame.workItems(run.domain.width, run.domain.height, form);
   const std::lock_guard turn(device.runLock);
-  Run run(device, built, form);
+  Run steps(device, built, form);
   uint32_t flagWord = 0;
-  il::Result<> ran = run.start();
-  if (ran) ran = run.makeBuffers(program, bindings, words, output, frameInput);
-  if (ran) ran = run.setArguments();
-  if (ran) ran = run.enqueue(columns, rows);
-  if (ran) ran = run.readBack(output.size_bytes(), flagWord);
+  il::Result<> ran = steps.start();
+  if (ran) ran = steps.makeBuffers(run, words);
+  if (ran) ran = steps.setArguments();
+  if (ran) ran = steps.enqueue(columns, rows);
+  if (ran) ran = steps.readBack(run.output.size_bytes(), flagWord);
   if (!ran) return ran.error();
   if ((flagWord & il::opencl::kBudgetUnsure) != 0) return DeviceRunOutcome::BudgetUnsure;
   if ((flagWord & il::opencl::kBudgetExhausted) != 0) return DeviceRunOutcome::BudgetExceeded;

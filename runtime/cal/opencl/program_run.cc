@@ -2,6 +2,7 @@
 
 #include "runtime/cal/opencl/device_runner.h"
 #include "runtime/cal/opencl/program_cache.h"
+#include "runtime/testing/fault_hook.h"
 
 namespace brook::opencl {
 
@@ -11,24 +12,22 @@ const il::Result<std::string>& Translations::source(const il::Program& program, 
 }
 
 il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelForm form, Translations& translations,
-                                     const il::Program& program, const il::Bindings& bindings,
-                                     const BufferLayout& outputLayout, const RunDomain& domain,
-                                     std::span<uint32_t> output, uint64_t budgetPerElement,
-                                     std::span<const uint32_t> frameInput) {
-  const il::Result<std::string>& source = translations.source(program, form);
+                                     const DomainRun& run) {
+  const il::Result<std::string>& source = translations.source(run.program, form);
   if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
+  if (testing::injectedDeviceBuildFault()) {
+    return il::errorOf("its OpenCL C does not build: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11); "
+                       "build log: made to fail by a test");
+  }
   // Held until the run is over: the cache may give the program up meanwhile.
   const std::shared_ptr<const BuiltProgram> built = builtProgram(device, source.value());
   if (!built->program.ok()) return il::errorOf("its OpenCL C does not build: " + built->program.error().message());
-  const il::Result<DeviceRunOutcome> outcome = runOnDevice(device, *built, program, bindings, outputLayout, domain,
-                                                           output, budgetPerElement, form, translations.frame(),
-                                                           frameInput);
+  const il::Result<DeviceRunOutcome> outcome = runOnDevice(device, *built, form, translations.frame(), run);
   if (!outcome.ok()) return outcome.error();
   if (outcome.value() == DeviceRunOutcome::BudgetUnsure) {
     // Rare: only programs that come near the budget. The second run
     // rewrites every element of the domain.
-    return runProgram(device, il::opencl::KernelForm::LaneGroupCountingLanes, translations, program, bindings,
-                      outputLayout, domain, output, budgetPerElement, frameInput);
+    return runProgram(device, il::opencl::KernelForm::LaneGroupCountingLanes, translations, run);
   }
   return outcome.value() == DeviceRunOutcome::BudgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
 }

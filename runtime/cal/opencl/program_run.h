@@ -5,15 +5,11 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <span>
 #include <string>
 
-#include "runtime/cal/buffer_layout.h"
+#include "runtime/cal/domain_run.h"
 #include "runtime/cal/made_once.h"
-#include "runtime/run_plan.h"
 #include "runtime/cal/opencl/device.h"
-#include "runtime/il/bindings.h"
 #include "runtime/il/executor.h"
 #include "runtime/il/opencl/kernel_frame.h"
 #include "runtime/il/opencl/translator.h"
@@ -36,14 +32,11 @@ class Translations {
   std::array<MadeOnce<std::string>, kForms> sources_;
 };
 
-// Runs `program` (whose bindings passed checkBindings()) as runOnDevice()
-// does, in the frame of `translations`, which reads `frameInput`. The result is how the run ended, or why it could not run: the
-// program cannot be translated, its OpenCL C does not build, or an OpenCL
-// call failed.
+// Runs `run` on `device` in `form`, as runOnDevice() does, in the frame of
+// `translations`, which holds `run.program`'s OpenCL C. The result is how
+// the run ended, or why it could not run: the program cannot be translated,
+// its OpenCL C does not build, or an OpenCL call failed.
 il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelForm form, Translations& translations,
-                                     const il::Program& program, const il::Bindings& bindings,
-                                     const BufferLayout& outputLayout, const RunDomain& domain,
-                                     std::span<uint32_t> output, uint64_t budgetPerElement,
-                                     std::span<const uint32_t> frameInput = {});
+                                     const DomainRun& run);
 
 }  // namespace brook::opencl

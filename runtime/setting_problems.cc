@@ -19,7 +19,7 @@ std::vector<std::string> settingProblems() {
   const char* severity = cal ? "error: " : "warning: ";
   bool calSettingRefused = false;
   for (const std::string& error :
-       {maxRowLengthError(runtime.settings()), calJitError(calJit()), calDeviceError(calDevice()),
+       {maxRowLengthError(runtime.settings()), calNativeCodeError(calNativeCode()), calDeviceError(calDevice()),
         calKernelFormError(calKernelForm())}) {
     if (error.empty()) continue;
     problems.push_back(severity + error + unused);

@@ -75,7 +75,7 @@ RuntimeSettings RuntimeSettings::fromEnvironment() {
 CalDevice parseCalDevice(std::string_view name) {
   if (name == "auto") return CalDevice::Auto;
   if (name == "opencl") return CalDevice::OpenCl;
-  if (name == "compiled") return CalDevice::Compiled;
+  if (name == "compiled") return CalDevice::NativeCode;
   if (name == "interpreter") return CalDevice::Interpreter;
   return CalDevice::Invalid;
 }
@@ -114,9 +114,9 @@ const CalKernelFormSetting& calKernelForm() {
   return setting;
 }
 
-const CalJitSetting& calJit() {
-  static const CalJitSetting setting = [] {
-    CalJitSetting s;
+const CalNativeCodeSetting& calNativeCode() {
+  static const CalNativeCodeSetting setting = [] {
+    CalNativeCodeSetting s;
     if (const std::optional<SettingRead> value = readSetting("BROOK_CAL_JIT")) {
       s.text = value->value;
       s.source = value->source;
@@ -138,7 +138,7 @@ std::string maxRowLengthError(const RuntimeSettings& settings) {
   return settings.maxRowLengthSource + " is not a positive integer: \"" + settings.maxRowLengthText + "\"";
 }
 
-std::string calJitError(const CalJitSetting& setting) {
+std::string calNativeCodeError(const CalNativeCodeSetting& setting) {
   if (setting.valid) return {};
   return "unknown value \"" + setting.text + "\" in " + setting.source + "; use \"0\" or \"1\"";
 }

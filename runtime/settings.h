@@ -6,8 +6,9 @@
 //   BROOK_MAX_ROW_LENGTH  longest buffer row of the "cal" backend, in elements
 //                         (default 8192); longer streams are folded into rows
 //                         of this length.
-//   BROOK_CAL_JIT         "0" turns off compiling pass programs to native code,
-//                         "1" (default) leaves it on; other values are refused.
+//   BROOK_CAL_JIT         "0" turns off running pass programs as native code
+//                         (calNativeCode()), "1" (default) leaves it on; other
+//                         values are refused.
 //   BROOK_CAL_DEVICE      where the "cal" backend runs pass programs (calDevice()).
 //   BROOK_CAL_KERNEL_FORM the form of the kernels made for an OpenCL device
 //                         (calKernelForm()).
@@ -64,9 +65,9 @@ struct RuntimeSettings {
 
 // Where the "cal" backend runs its pass programs.
 enum class CalDevice {
-  Auto,         // an OpenCL GPU when there is one, else the compiled form
+  Auto,         // an OpenCL GPU when there is one, else native code
   OpenCl,       // the first OpenCL device of any type; a run fails without one
-  Compiled,     // native code on the CPU (the interpreter when BROOK_CAL_JIT is "0")
+  NativeCode,   // "compiled": native code on the CPU (the interpreter when BROOK_CAL_JIT is "0")
   Interpreter,  // the IL executor
   Invalid,
 };
@@ -102,7 +103,8 @@ CalKernelForm parseCalKernelForm(std::string_view name);
 // BROOK_CAL_KERNEL_FORM, read once per process (default "auto").
 const CalKernelFormSetting& calKernelForm();
 
-struct CalJitSetting {
+// Whether the "cal" backend may run pass programs as native code.
+struct CalNativeCodeSetting {
   bool valid = true;  // unset, "0" or "1"
   bool off = false;   // "0"
   std::string text;
@@ -110,13 +112,13 @@ struct CalJitSetting {
 };
 
 // BROOK_CAL_JIT, read once per process.
-const CalJitSetting& calJit();
+const CalNativeCodeSetting& calNativeCode();
 
 // What is wrong with each setting, in the words of a run's error: empty when
 // the value is good (or unset).
 std::string backendError(const RuntimeSettings& settings);
 std::string maxRowLengthError(const RuntimeSettings& settings);
-std::string calJitError(const CalJitSetting& setting);
+std::string calNativeCodeError(const CalNativeCodeSetting& setting);
 std::string calDeviceError(const CalDeviceSetting& setting);
 std::string calKernelFormError(const CalKernelFormSetting& setting);
 

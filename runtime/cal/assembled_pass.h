@@ -19,7 +19,7 @@ struct AssembledPass {
   MadeOnce<il::Program> program;
   PassUsage* usage = nullptr;  // the pass's counts of what ran, set when the program is made
 
-  MadeOnce<std::unique_ptr<il::jit::CompiledProgram>> native;  // or why the compiler refused it
+  MadeOnce<std::unique_ptr<il::jit::CompiledProgram>> nativeCode;  // or why the compiler refused it
 
   opencl::Translations translations;  // OpenCL C, in each kernel form, or why there is none
 };

@@ -2,11 +2,8 @@
 
 #include <array>
 #include <atomic>
-#include <optional>
-#include <string>
 
 #include "runtime/il/batch.h"
-#include "runtime/settings.h"
 #include "runtime/worker_pool.h"
 
 namespace brook {
@@ -22,14 +19,6 @@ il::Executor& threadExecutor() {
 }
 
 }  // namespace
-
-bool nativeCodeEnabled() {
-  static const bool enabled = [] {
-    const CalJitSetting& jit = calJit();
-    return il::jit::compilerAvailable() && jit.valid && !jit.off;
-  }();
-  return enabled;
-}
 
 il::RunStatus runOverDomain(const DomainRun& run, const il::jit::CompiledProgram* native) {
   const il::Program& program = run.program;

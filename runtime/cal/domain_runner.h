@@ -10,11 +10,6 @@
 
 namespace brook {
 
-// Whether pass programs are compiled to native code: yes unless the setting
-// BROOK_CAL_JIT is "0" when first asked (it is read once per process), and
-// only when the library was built with the compiler.
-bool nativeCodeEnabled();
-
 // Runs `run` a batch of elements at a time; `native`, when not null, is
 // `run.program` compiled and runs instead of the executor, with the same
 // results. Returns the first status other than Ok; the run then stops early.

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/cal/domain_runner.h"
+#include "runtime/il/jit/compiled_program.h"
 #include "runtime/runtime.h"
 #include "runtime/settings.h"
 #include "runtime/testing/fault_hook.h"
@@ -13,7 +13,7 @@ namespace {
 
 PassEngineChoice cpuForm() {
   PassEngineChoice choice;
-  choice.engine = nativeCodeEnabled() ? PassEngine::Native : PassEngine::Executor;
+  choice.engine = nativeCodeEnabled() ? PassEngine::NativeCode : PassEngine::Executor;
   return choice;
 }
 
@@ -22,8 +22,8 @@ void chooseForm(PassEngineChoice& choice) {
   if (choice.device == nullptr) return;
   switch (calKernelForm().form) {
     case CalKernelForm::Auto: choice.form = choice.device->form; return;
-    case CalKernelForm::Element: choice.form = il::opencl::KernelForm::Element; break;
-    case CalKernelForm::Lanes: choice.form = il::opencl::KernelForm::LaneGroup; break;
+    case CalKernelForm::Element: choice.form = il::opencl_c::KernelForm::Element; break;
+    case CalKernelForm::Lanes: choice.form = il::opencl_c::KernelForm::LaneGroup; break;
     case CalKernelForm::Invalid: return;
   }
   choice.fallsBack = false;
@@ -50,7 +50,7 @@ il::Result<PassEngineChoice> chooseDevice() {
       choice.device = any.value();
       return choice;
     }
-    case CalDevice::Compiled: return cpuForm();
+    case CalDevice::NativeCode: return cpuForm();
     case CalDevice::Interpreter: return PassEngineChoice{};
     case CalDevice::Invalid: break;
   }
@@ -59,7 +59,9 @@ il::Result<PassEngineChoice> chooseDevice() {
 
 il::Result<PassEngineChoice> choose() {
   // A refused compiler setting fails every run, whichever engine it would have touched.
-  if (std::string jit = calJitError(calJit()); !jit.empty()) return il::errorOf(std::move(jit));
+  if (std::string refused = calNativeCodeError(calNativeCode()); !refused.empty()) {
+    return il::errorOf(std::move(refused));
+  }
   il::Result<PassEngineChoice> choice = chooseDevice();
   if (!choice.ok()) return choice;
   if (std::string form = calKernelFormError(calKernelForm()); !form.empty()) return il::errorOf(std::move(form));
@@ -69,8 +71,16 @@ il::Result<PassEngineChoice> choose() {
 
 }  // namespace
 
-const char* kernelFormName(il::opencl::KernelForm form) {
-  return form == il::opencl::KernelForm::Element ? "element form" : "lane-group form";
+bool nativeCodeEnabled() {
+  static const bool enabled = [] {
+    const CalNativeCodeSetting& setting = calNativeCode();
+    return il::jit::compilerAvailable() && setting.valid && !setting.off;
+  }();
+  return enabled;
+}
+
+const char* kernelFormName(il::opencl_c::KernelForm form) {
+  return form == il::opencl_c::KernelForm::Element ? "element form" : "lane-group form";
 }
 
 const il::Result<PassEngineChoice>& passEngine() {
@@ -88,7 +98,7 @@ std::string passEngineDescription() {
   const PassEngineChoice& choice = chosen.value();
   switch (choice.engine) {
     case PassEngine::OpenCl: return "OpenCL device " + choice.device->name + ", " + kernelFormName(choice.form);
-    case PassEngine::Native: return "compiled native code";
+    case PassEngine::NativeCode: return "compiled native code";
     case PassEngine::Executor: return "IL interpreter";
   }
   return {};

@@ -22,10 +22,10 @@ std::mutex& compilerLock() {
 }
 
 // The pass in native code, compiled on its first run, or why it has none.
-il::Result<const il::jit::CompiledProgram*> nativeForm(AssembledPass& slot, const il::Program& program) {
+il::Result<const il::jit::CompiledProgram*> nativeCodeOf(AssembledPass& slot, const il::Program& program) {
   if (testing::injectedCompileFault()) return il::errorOf("compiling was made to fail by a test");
   using Native = std::unique_ptr<il::jit::CompiledProgram>;
-  const il::Result<Native>& native = slot.native.get([&]() -> il::Result<Native> {
+  const il::Result<Native>& native = slot.nativeCode.get([&]() -> il::Result<Native> {
     const std::lock_guard guard(compilerLock());
     il::Result<Native> compiled = il::jit::compile(program);
     if (!compiled.ok()) return il::errorOf("it does not compile: " + compiled.error().message());
@@ -40,7 +40,7 @@ il::Result<const il::jit::CompiledProgram*> nativeForm(AssembledPass& slot, cons
 il::RunStatus runOnCpu(const PassEngineChoice& engine, AssembledPass& slot, const DomainRun& run) {
   const il::jit::CompiledProgram* native = nullptr;
   if (engine.engine != PassEngine::Executor && nativeCodeEnabled()) {
-    const il::Result<const il::jit::CompiledProgram*> compiled = nativeForm(slot, run.program);
+    const il::Result<const il::jit::CompiledProgram*> compiled = nativeCodeOf(slot, run.program);
     if (compiled.ok()) {
       native = compiled.value();
     } else {
@@ -60,7 +60,7 @@ il::Result<il::RunStatus> runPass(AssembledPass& slot, const Pass& pass, const D
     const il::Result<il::RunStatus> onDevice =
         opencl::runProgram(*engine.device, engine.form, slot.translations, run);
     if (onDevice.ok()) {
-      slot.usage->countRun(engine.form == il::opencl::KernelForm::Element ? RanOn::OpenClElements
+      slot.usage->countRun(engine.form == il::opencl_c::KernelForm::Element ? RanOn::OpenClElements
                                                                           : RanOn::OpenClLaneGroups);
       return onDevice;
     }

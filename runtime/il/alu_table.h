@@ -1,6 +1,6 @@
 // The meaning of each ALU opcode, one row per opcode, side by side: the lane
 // function the executor runs (lane_ops.h) and the helper an OpenCL kernel
-// calls (opencl/prelude.cc, which mirrors lane_ops.h). The compiler builds
+// calls (opencl_c/prelude.cc, which mirrors lane_ops.h). The compiler builds
 // the same meaning as LLVM IR in jit/arithmetic.cc; the differential test
 // over every engine holds all of them to the same words.
 #pragma once

@@ -41,7 +41,7 @@ struct Node {
   uint32_t charge = 0;
   // Alu, Sample: bit c is set when a lane inactive for the write may still
   // read the old word of component c; the liveness analysis fills it in
-  // (opencl/lane_liveness.h).
+  // (opencl_c/lane_liveness.h).
   uint8_t keepInactiveLanes = 0;
   std::unique_ptr<Block> block;  // If, Loop, Call
 };

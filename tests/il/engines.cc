@@ -13,7 +13,7 @@
 #include "runtime/cal/opencl/program_cache.h"
 #include "runtime/il/batch.h"
 #include "runtime/il/jit/compiled_program.h"
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 #include "tests/il/positions_frame.h"
 
 namespace brook::il::iltest {
@@ -87,7 +87,7 @@ class NativeEngine final : public Engine {
 // all elements in one run.
 class OpenClProgram final : public PreparedProgram {
  public:
-  OpenClProgram(const brook::opencl::Device& device, const Program& program, opencl::KernelForm form)
+  OpenClProgram(const brook::opencl::Device& device, const Program& program, opencl_c::KernelForm form)
       : device_(device), program_(program), form_(form) {}
 
   EngineRun run(const Bindings& bindings, std::span<const float> vx, std::span<const float> vy,
@@ -122,19 +122,19 @@ class OpenClProgram final : public PreparedProgram {
  private:
   const brook::opencl::Device& device_;
   Program program_;
-  opencl::KernelForm form_;
+  opencl_c::KernelForm form_;
   mutable brook::opencl::Translations translations_{positionsFrame()};
 };
 
 class OpenClEngine final : public Engine {
  public:
-  OpenClEngine(const brook::opencl::Device& device, opencl::KernelForm form) : device_(device), form_(form) {}
+  OpenClEngine(const brook::opencl::Device& device, opencl_c::KernelForm form) : device_(device), form_(form) {}
   std::string name() const override {
-    return form_ == opencl::KernelForm::Element ? "OpenCL elements" : "OpenCL lane groups";
+    return form_ == opencl_c::KernelForm::Element ? "OpenCL elements" : "OpenCL lane groups";
   }
   Result<std::unique_ptr<PreparedProgram>> prepare(const Program& program) const override {
     const Result<std::string> translation =
-        opencl::translate(program, opencl::hostDefaultNaN(), form_, positionsFrame());
+        opencl_c::translate(program, opencl_c::hostDefaultNaN(), form_, positionsFrame());
     if (!translation.ok()) return translation.error();
     // Built here, so that a program the device cannot build is reported
     // before any run; the runs find it built.
@@ -145,7 +145,7 @@ class OpenClEngine final : public Engine {
 
  private:
   const brook::opencl::Device& device_;
-  opencl::KernelForm form_;
+  opencl_c::KernelForm form_;
 };
 
 }  // namespace
@@ -163,8 +163,8 @@ std::vector<std::unique_ptr<Engine>> engines() {
       brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
   if (device.ok()) {
     // Both forms, whatever the device's own: a CPU device runs either.
-    all.push_back(std::make_unique<OpenClEngine>(*device.value(), opencl::KernelForm::Element));
-    all.push_back(std::make_unique<OpenClEngine>(*device.value(), opencl::KernelForm::LaneGroup));
+    all.push_back(std::make_unique<OpenClEngine>(*device.value(), opencl_c::KernelForm::Element));
+    all.push_back(std::make_unique<OpenClEngine>(*device.value(), opencl_c::KernelForm::LaneGroup));
   }
 #endif
   return all;

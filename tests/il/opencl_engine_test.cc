@@ -20,8 +20,8 @@
 #include "runtime/cal/opencl/device.h"
 #include "runtime/cal/opencl/program_run.h"
 #include "runtime/il/alu_table.h"
-#include "runtime/il/opencl/prelude.h"
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/prelude.h"
+#include "runtime/il/opencl_c/translator.h"
 #include "tests/il/engine_test_material.h"
 
 namespace brook::il::iltest {
@@ -42,7 +42,7 @@ std::string hex(uint32_t word) {
 
 bool isNaN(uint32_t word) { return (word & 0x7FFFFFFFu) > 0x7F800000u; }
 
-class OpenClEngine : public ::testing::TestWithParam<il::opencl::KernelForm> {
+class OpenClEngine : public ::testing::TestWithParam<il::opencl_c::KernelForm> {
  protected:
   void SetUp() override {
     const auto& found = brook::opencl::findDevice(brook::opencl::DeviceSearch::AnyDevice);
@@ -56,7 +56,7 @@ class OpenClEngine : public ::testing::TestWithParam<il::opencl::KernelForm> {
                        uint64_t budget) {
     return onDeviceIn(GetParam(), program, bindings, width, height, budget);
   }
-  GridOutcome onDeviceIn(il::opencl::KernelForm form, const Program& program, const Bindings& bindings,
+  GridOutcome onDeviceIn(il::opencl_c::KernelForm form, const Program& program, const Bindings& bindings,
                          uint32_t width, uint32_t height, uint64_t budget) {
     GridOutcome outcome;
     BufferLayout layout;
@@ -317,9 +317,9 @@ TEST_P(OpenClEngine, AnEndlessLoopEndsAtTheBudget) {
 
 // Both forms on the same device: a CPU device runs either.
 INSTANTIATE_TEST_SUITE_P(BothForms, OpenClEngine,
-                         ::testing::Values(il::opencl::KernelForm::Element, il::opencl::KernelForm::LaneGroup),
-                         [](const ::testing::TestParamInfo<il::opencl::KernelForm>& form) {
-                           return form.param == il::opencl::KernelForm::Element ? "Elements" : "LaneGroups";
+                         ::testing::Values(il::opencl_c::KernelForm::Element, il::opencl_c::KernelForm::LaneGroup),
+                         [](const ::testing::TestParamInfo<il::opencl_c::KernelForm>& form) {
+                           return form.param == il::opencl_c::KernelForm::Element ? "Elements" : "LaneGroups";
                          });
 
 // Counts beyond 31 bits, where lanes counted one by one carry part of their
@@ -356,9 +356,9 @@ TEST_P(OpenClEngine, BudgetBeyondThirtyOneBitsIsExact) {
   const uint64_t exact = base + (rounds - 10) * perRound;
   ASSERT_GT(exact, uint64_t{1} << 31);
   cb0[0][0] = static_cast<uint32_t>(rounds);
-  std::vector<il::opencl::KernelForm> forms{GetParam()};
-  if (GetParam() == il::opencl::KernelForm::LaneGroup) forms.push_back(il::opencl::KernelForm::LaneGroupCountingLanes);
-  for (const il::opencl::KernelForm form : forms) {
+  std::vector<il::opencl_c::KernelForm> forms{GetParam()};
+  if (GetParam() == il::opencl_c::KernelForm::LaneGroup) forms.push_back(il::opencl_c::KernelForm::LaneGroupCountingLanes);
+  for (const il::opencl_c::KernelForm form : forms) {
     EXPECT_EQ(onDeviceIn(form, program, bindings, 1, 1, exact).status, RunStatus::Ok);
     EXPECT_EQ(onDeviceIn(form, program, bindings, 1, 1, exact - 1).status, RunStatus::BudgetExceeded);
   }
@@ -373,7 +373,7 @@ TEST(OpenClTranslation, WritesReadableStructuredCode) {
       "dcl_output_usage(generic) o0.xyzw\n",
       "ftoi r0.x, v0.x\nif_logicalnz r0.x\nudiv r1.x, l1.x, r0.x\nelse\nmov r1.x, -l1.x\nendif\nmov o0.x, r1.x\n"));
   const il::Result<std::string> translation =
-      il::opencl::translate(program, 0xFFC00000u, il::opencl::KernelForm::Element);
+      il::opencl_c::translate(program, 0xFFC00000u, il::opencl_c::KernelForm::Element);
   ASSERT_TRUE(translation.ok()) << translation.error().message();
   const std::string& source = translation.value();
   const auto body = source.substr(source.find("ulong n = 0;"));
@@ -404,8 +404,8 @@ TEST(OpenClTranslation, WritesReadableStructuredCode) {
 // opcode, taking as many operands as the opcode has sources, in the order
 // of the table and of lane_ops.h, so the three read side by side.
 TEST(OpenClTranslation, EachPreludeDefinesTheAluTablesHelpersInItsOrder) {
-  for (const auto& [form, prelude] : {std::pair{"element", il::opencl::elementPrelude()},
-                                      std::pair{"lane-group", il::opencl::lanePrelude()}}) {
+  for (const auto& [form, prelude] : {std::pair{"element", il::opencl_c::elementPrelude()},
+                                      std::pair{"lane-group", il::opencl_c::lanePrelude()}}) {
     size_t last = 0;
     for (const AluMeaning& row : kAluTable) {
       const std::string name = " " + std::string(row.openclHelper) + "(";
@@ -440,8 +440,8 @@ TEST(OpenClTranslation, DeeplyNestedLoopsTranslateInBothForms) {
       "dcl_output_usage(generic) o0.xyzw\n",
       main));
   ASSERT_FALSE(program.code.empty());
-  for (const il::opencl::KernelForm form : {il::opencl::KernelForm::Element, il::opencl::KernelForm::LaneGroup}) {
-    const il::Result<std::string> translation = il::opencl::translate(program, 0xFFC00000u, form);
+  for (const il::opencl_c::KernelForm form : {il::opencl_c::KernelForm::Element, il::opencl_c::KernelForm::LaneGroup}) {
+    const il::Result<std::string> translation = il::opencl_c::translate(program, 0xFFC00000u, form);
     ASSERT_TRUE(translation.ok()) << translation.error().message();
     EXPECT_NE(translation.value().find("break"), std::string::npos);
   }

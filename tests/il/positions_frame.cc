@@ -5,12 +5,12 @@
 namespace brook::il::iltest {
 namespace {
 
-using opencl::KernelForm;
+using opencl_c::KernelForm;
 
 std::string elementPlace() {
-  const std::string count = opencl::parameterSlot(opencl::DomainWidth);
+  const std::string count = opencl_c::parameterSlot(opencl_c::DomainWidth);
   std::string text = "  if (get_global_id(0) >= " + count + " || get_global_id(1) >= " +
-                     opencl::parameterSlot(opencl::DomainHeight) + ") return;\n";
+                     opencl_c::parameterSlot(opencl_c::DomainHeight) + ") return;\n";
   text += "  const uint k = (uint)get_global_id(0), count = " + count + ";\n";
   text += "  const uint v0x = positions[k], v0y = positions[count + k];\n";
   return text;
@@ -18,7 +18,7 @@ std::string elementPlace() {
 
 std::string lanePlace() {
   std::string text = "  const V lane = vload16(0, il_lane_numbers);\n";
-  text += "  const uint count = " + opencl::parameterSlot(opencl::DomainWidth) +
+  text += "  const uint count = " + opencl_c::parameterSlot(opencl_c::DomainWidth) +
           ", first = (uint)get_global_id(0) * IL_LANES;\n";
   text += "  if (first >= count) return;\n";
   text += "  const V k = (V)first + lane;\n";
@@ -31,11 +31,11 @@ std::string lanePlace() {
   return text;
 }
 
-class PositionsFrame final : public opencl::KernelFrame {
+class PositionsFrame final : public opencl_c::KernelFrame {
  public:
   std::string extraParameters() const override { return "__global const uint* restrict positions"; }
   std::string place(KernelForm form) const override {
-    return opencl::runsLaneGroups(form) ? lanePlace() : elementPlace();
+    return opencl_c::runsLaneGroups(form) ? lanePlace() : elementPlace();
   }
   std::string closing(KernelForm form) const override {
     if (form == KernelForm::Element) {
@@ -52,13 +52,13 @@ class PositionsFrame final : public opencl::KernelFrame {
   }
   // The elements are one row; lane groups take kLanes of them each.
   std::array<size_t, 2> workItems(size_t width, size_t height, KernelForm form) const override {
-    return {opencl::runsLaneGroups(form) ? (width + opencl::kLanes - 1) / opencl::kLanes : width, height};
+    return {opencl_c::runsLaneGroups(form) ? (width + opencl_c::kLanes - 1) / opencl_c::kLanes : width, height};
   }
 };
 
 }  // namespace
 
-const opencl::KernelFrame& positionsFrame() {
+const opencl_c::KernelFrame& positionsFrame() {
   static const PositionsFrame frame;
   return frame;
 }

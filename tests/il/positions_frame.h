@@ -5,10 +5,10 @@
 // count + k, 2 count + k and 3 count + k of `out`; count is P[DomainWidth].
 #pragma once
 
-#include "runtime/il/opencl/kernel_frame.h"
+#include "runtime/il/opencl_c/kernel_frame.h"
 
 namespace brook::il::iltest {
 
-const opencl::KernelFrame& positionsFrame();
+const opencl_c::KernelFrame& positionsFrame();
 
 }  // namespace brook::il::iltest

@@ -12,8 +12,8 @@
 #include "runtime/cal/opencl/device_runner.h"
 #include "runtime/cal/opencl/program_cache.h"
 #include "runtime/il/jit/compiled_program.h"
-#include "runtime/il/opencl/kernel_frame.h"
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/kernel_frame.h"
+#include "runtime/il/opencl_c/translator.h"
 #include "tests/il/engine_test_material.h"
 
 namespace brook::il::iltest {
@@ -61,7 +61,7 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   std::vector<uint32_t> words(size_t{kWidth} * kHeight);
   if (device == nullptr) return words;
   const il::Result<std::string> translation = 
-      il::opencl::translate(p.program, il::opencl::hostDefaultNaN(), device->form);
+      il::opencl_c::translate(p.program, il::opencl_c::hostDefaultNaN(), device->form);
   EXPECT_TRUE(translation.ok()) << translation.error().message();
   if (!translation.ok()) return words;
   const auto built = brook::opencl::builtProgram(*device, translation.value());
@@ -72,7 +72,7 @@ std::vector<uint32_t> onDevice(const Pass& p) {
   layout.rows = layout.bufferRows = kHeight;
   const il::Bindings bindings = p.inputs.view();
   const il::Result<brook::opencl::DeviceRunOutcome> outcome = brook::opencl::runOnDevice(
-      *device, *built, device->form, il::opencl::domainFrame(),
+      *device, *built, device->form, il::opencl_c::domainFrame(),
       {.program = p.program, .bindings = bindings, .outputLayout = layout,
        .domain = RunDomain{0, 0, kWidth, kHeight}, .output = words});
   EXPECT_TRUE(outcome.ok()) << (outcome.ok() ? std::string() : outcome.error().message());

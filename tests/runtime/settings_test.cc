@@ -76,11 +76,11 @@ TEST(Settings, EachRefusedValueIsExplainedWithTheNameItCameUnder) {
   EXPECT_EQ(brook::backendError(settings), "unknown backend \"gpu\" in brook.backend; use \"cpu\" or \"cal\"");
   EXPECT_EQ(brook::maxRowLengthError(settings), "BROOK_MAX_ROW_LENGTH is not a positive integer: \"12x\"");
 
-  brook::CalJitSetting jit;
-  EXPECT_EQ(brook::calJitError(jit), "");
-  jit.valid = false;
-  jit.text = "yes";
-  EXPECT_EQ(brook::calJitError(jit), "unknown value \"yes\" in BROOK_CAL_JIT; use \"0\" or \"1\"");
+  brook::CalNativeCodeSetting nativeCode;
+  EXPECT_EQ(brook::calNativeCodeError(nativeCode), "");
+  nativeCode.valid = false;
+  nativeCode.text = "yes";
+  EXPECT_EQ(brook::calNativeCodeError(nativeCode), "unknown value \"yes\" in BROOK_CAL_JIT; use \"0\" or \"1\"");
 
   brook::CalDeviceSetting device;
   EXPECT_EQ(brook::calDeviceError(device), "");

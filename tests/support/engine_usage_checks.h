@@ -16,9 +16,9 @@ inline brook::RanOn engineTheSettingsChose() {
   const brook::PassEngineChoice& choice = chosen.value();
   switch (choice.engine) {
     case brook::PassEngine::OpenCl:
-      return choice.form == brook::il::opencl::KernelForm::Element ? brook::RanOn::OpenClElements
+      return choice.form == brook::il::opencl_c::KernelForm::Element ? brook::RanOn::OpenClElements
                                                                    : brook::RanOn::OpenClLaneGroups;
-    case brook::PassEngine::Native: return brook::RanOn::NativeCode;
+    case brook::PassEngine::NativeCode: return brook::RanOn::NativeCode;
     case brook::PassEngine::Executor: break;
   }
   return brook::RanOn::Interpreter;

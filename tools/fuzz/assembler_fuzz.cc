@@ -9,7 +9,7 @@
 
 #include "runtime/il/assembler.h"
 #include "runtime/il/dumper.h"
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto again = brook::il::assemble(canonical);
   if (!again.ok() || !(again.value() == program.value())) std::abort();
   if (brook::il::dump(again.value()) != canonical) std::abort();
-  using brook::il::opencl::KernelForm;
+  using brook::il::opencl_c::KernelForm;
   for (const KernelForm form : {KernelForm::Element, KernelForm::LaneGroup, KernelForm::LaneGroupCountingLanes}) {
-    const auto kernel = brook::il::opencl::translate(program.value(), 0x7FC00000u, form);
+    const auto kernel = brook::il::opencl_c::translate(program.value(), 0x7FC00000u, form);
     if (!kernel.ok() && kernel.error().message().empty()) std::abort();
-    if (kernel.ok() && kernel.value().find(brook::il::opencl::kKernelName) == std::string::npos) std::abort();
+    if (kernel.ok() && kernel.value().find(brook::il::opencl_c::kKernelName) == std::string::npos) std::abort();
   }
   return 0;
 }

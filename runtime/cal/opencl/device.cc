@@ -45,12 +45,12 @@ il::Result<> usable(const ClApi& api, cl_device_id device) {
 // GPUs run work-items as the lanes of their SIMD units; CPU devices
 // vectorise across work-items only when a kernel has no loop, so there each
 // work-item runs a group of lanes itself.
-il::opencl::KernelForm kernelFormFor(const ClApi& api, cl_device_id device) {
+il::opencl_c::KernelForm kernelFormFor(const ClApi& api, cl_device_id device) {
   cl_device_type type = 0;
   if (api.clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof type, &type, nullptr) != CL_SUCCESS) {
-    return il::opencl::KernelForm::Element;
+    return il::opencl_c::KernelForm::Element;
   }
-  return (type & CL_DEVICE_TYPE_CPU) != 0 ? il::opencl::KernelForm::LaneGroup : il::opencl::KernelForm::Element;
+  return (type & CL_DEVICE_TYPE_CPU) != 0 ? il::opencl_c::KernelForm::LaneGroup : il::opencl_c::KernelForm::Element;
 }
 
 il::Result<std::unique_ptr<Device>> search(DeviceSearch kind) {

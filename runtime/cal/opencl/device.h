@@ -9,7 +9,7 @@
 #include "runtime/cal/opencl/cl_api.h"
 #include "runtime/cal/opencl/cl_status.h"
 #include "runtime/il/result.h"
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 
 namespace brook::opencl {
 
@@ -25,7 +25,7 @@ struct Device {
   std::string name;  // "pthread-... (platform name)"
   // The kernel form that suits the device's type (BROOK_CAL_KERNEL_FORM may
   // force another).
-  il::opencl::KernelForm form = il::opencl::KernelForm::Element;
+  il::opencl_c::KernelForm form = il::opencl_c::KernelForm::Element;
   // Held from a run's first enqueue to its last: pocl's bookkeeping of the
   // code it prepares for a kernel is not safe for runs of one program from
   // several threads at once (it fails an assertion), and each run already

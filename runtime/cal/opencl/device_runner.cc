@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 
 namespace brook::opencl {
 namespace {
 
-namespace slot = il::opencl;
+namespace slot = il::opencl_c;
 
 // Work-items of one work-group, side by side along a row: elements, or
 // groups of lanes, each of which does kLanes elements' work.
@@ -77,8 +77,8 @@ struct RunBuffers {
 // call failed and how, and the run goes no further.
 class Run {
  public:
-  Run(const Device& device, const BuiltProgram& built, il::opencl::KernelForm form)
-      : device_(device), api_(*device.api), built_(built), lanes_(il::opencl::runsLaneGroups(form)) {}
+  Run(const Device& device, const BuiltProgram& built, il::opencl_c::KernelForm form)
+      : device_(device), api_(*device.api), built_(built), lanes_(il::opencl_c::runsLaneGroups(form)) {}
 
   // A command queue of its own and a kernel object of the pool.
   il::Result<> start() {
@@ -86,7 +86,7 @@ class Run {
     queue_ = QueueHandle(&api_, api_.clCreateCommandQueue(device_.context.get(), device_.id, 0, &status));
     if (il::Result<> made = checked("clCreateCommandQueue", status); !made) return made;
     il::Result<cl_kernel> kernel =
-        built_.kernels.acquire(api_, built_.program.value().get(), il::opencl::kKernelName);
+        built_.kernels.acquire(api_, built_.program.value().get(), il::opencl_c::kKernelName);
     if (!kernel.ok()) return kernel.error();
     kernel_.emplace(built_.kernels, kernel.value());
     return {};
@@ -206,9 +206,9 @@ bool laneGroupsReachEveryTexel(const il::Program& program, const il::Bindings& b
 
 }  // namespace
 
-il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, il::opencl::KernelForm form,
-                                         const il::opencl::KernelFrame& frame, const DomainRun& run) {
-  if (il::opencl::runsLaneGroups(form) && !laneGroupsReachEveryTexel(run.program, run.bindings)) {
+il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, il::opencl_c::KernelForm form,
+                                         const il::opencl_c::KernelFrame& frame, const DomainRun& run) {
+  if (il::opencl_c::runsLaneGroups(form) && !laneGroupsReachEveryTexel(run.program, run.bindings)) {
     return il::errorOf("a resource of 2^32 texels or more cannot be sampled by lane groups");
   }
   const std::vector<uint32_t> words = parameters(run);
@@ -222,8 +222,8 @@ il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgra
   if (ran) ran = steps.enqueue(columns, rows);
   if (ran) ran = steps.readBack(run.output.size_bytes(), flagWord);
   if (!ran) return ran.error();
-  if ((flagWord & il::opencl::kBudgetUnsure) != 0) return DeviceRunOutcome::BudgetUnsure;
-  if ((flagWord & il::opencl::kBudgetExhausted) != 0) return DeviceRunOutcome::BudgetExceeded;
+  if ((flagWord & il::opencl_c::kBudgetUnsure) != 0) return DeviceRunOutcome::BudgetUnsure;
+  if ((flagWord & il::opencl_c::kBudgetExhausted) != 0) return DeviceRunOutcome::BudgetExceeded;
   return DeviceRunOutcome::Ok;
 }
 

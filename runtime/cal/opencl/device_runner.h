@@ -7,7 +7,7 @@
 #include "runtime/cal/domain_run.h"
 #include "runtime/cal/opencl/device.h"
 #include "runtime/cal/opencl/program_cache.h"
-#include "runtime/il/opencl/kernel_frame.h"
+#include "runtime/il/opencl_c/kernel_frame.h"
 #include "runtime/il/result.h"
 
 namespace brook::opencl {
@@ -23,7 +23,7 @@ enum class DeviceRunOutcome {
 // `device`. The work-items are those `frame` asks for (kernel_frame.h); the
 // domain's own frame runs one per element of `run.domain`, or per group of
 // lanes. The result is how the run ended, or which OpenCL call failed and how.
-il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, il::opencl::KernelForm form,
-                                         const il::opencl::KernelFrame& frame, const DomainRun& run);
+il::Result<DeviceRunOutcome> runOnDevice(const Device& device, const BuiltProgram& built, il::opencl_c::KernelForm form,
+                                         const il::opencl_c::KernelFrame& frame, const DomainRun& run);
 
 }  // namespace brook::opencl

@@ -6,12 +6,12 @@
 
 namespace brook::opencl {
 
-const il::Result<std::string>& Translations::source(const il::Program& program, il::opencl::KernelForm form) {
+const il::Result<std::string>& Translations::source(const il::Program& program, il::opencl_c::KernelForm form) {
   return sources_[static_cast<size_t>(form)].get(
-      [&] { return il::opencl::translate(program, il::opencl::hostDefaultNaN(), form, frame_); });
+      [&] { return il::opencl_c::translate(program, il::opencl_c::hostDefaultNaN(), form, frame_); });
 }
 
-il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelForm form, Translations& translations,
+il::Result<il::RunStatus> runProgram(const Device& device, il::opencl_c::KernelForm form, Translations& translations,
                                      const DomainRun& run) {
   const il::Result<std::string>& source = translations.source(run.program, form);
   if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
@@ -27,7 +27,7 @@ il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelFor
   if (outcome.value() == DeviceRunOutcome::BudgetUnsure) {
     // Rare: only programs that come near the budget. The second run
     // rewrites every element of the domain.
-    return runProgram(device, il::opencl::KernelForm::LaneGroupCountingLanes, translations, run);
+    return runProgram(device, il::opencl_c::KernelForm::LaneGroupCountingLanes, translations, run);
   }
   return outcome.value() == DeviceRunOutcome::BudgetExceeded ? il::RunStatus::BudgetExceeded : il::RunStatus::Ok;
 }

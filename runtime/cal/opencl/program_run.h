@@ -11,8 +11,8 @@
 #include "runtime/cal/made_once.h"
 #include "runtime/cal/opencl/device.h"
 #include "runtime/il/executor.h"
-#include "runtime/il/opencl/kernel_frame.h"
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/kernel_frame.h"
+#include "runtime/il/opencl_c/translator.h"
 #include "runtime/il/program.h"
 #include "runtime/il/result.h"
 
@@ -22,13 +22,13 @@ namespace brook::opencl {
 // use, from any thread.
 class Translations {
  public:
-  explicit Translations(const il::opencl::KernelFrame& frame = il::opencl::domainFrame()) : frame_(frame) {}
-  const il::Result<std::string>& source(const il::Program& program, il::opencl::KernelForm form);
-  const il::opencl::KernelFrame& frame() const { return frame_; }
+  explicit Translations(const il::opencl_c::KernelFrame& frame = il::opencl_c::domainFrame()) : frame_(frame) {}
+  const il::Result<std::string>& source(const il::Program& program, il::opencl_c::KernelForm form);
+  const il::opencl_c::KernelFrame& frame() const { return frame_; }
 
  private:
   static constexpr size_t kForms = 3;
-  const il::opencl::KernelFrame& frame_;
+  const il::opencl_c::KernelFrame& frame_;
   std::array<MadeOnce<std::string>, kForms> sources_;
 };
 
@@ -36,7 +36,7 @@ class Translations {
 // `translations`, which holds `run.program`'s OpenCL C. The result is how
 // the run ended, or why it could not run: the program cannot be translated,
 // its OpenCL C does not build, or an OpenCL call failed.
-il::Result<il::RunStatus> runProgram(const Device& device, il::opencl::KernelForm form, Translations& translations,
+il::Result<il::RunStatus> runProgram(const Device& device, il::opencl_c::KernelForm form, Translations& translations,
                                      const DomainRun& run);
 
 }  // namespace brook::opencl

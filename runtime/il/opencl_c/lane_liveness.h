@@ -12,7 +12,7 @@
 #include "runtime/il/program.h"
 #include "runtime/il/structure.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 // Sets Node::keepInactiveLanes of every ALU and sample node of
 // `structured`, the structured form of `program`: bit c when the write of
@@ -20,4 +20,4 @@ namespace brook::il::opencl {
 // is read (the kernel's output).
 void markWritesThatKeepInactiveLanes(const Program& program, StructuredProgram& structured);
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

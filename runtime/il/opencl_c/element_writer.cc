@@ -1,10 +1,10 @@
 // One element per work-item: every value is a uint, blocks are plain if/else
 // and for (;;) with break, and one count serves the element.
-#include "runtime/il/opencl/kernel_writer.h"
+#include "runtime/il/opencl_c/kernel_writer.h"
 
-#include "runtime/il/opencl/prelude.h"
+#include "runtime/il/opencl_c/prelude.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 namespace {
 
 class ElementWriter final : public KernelWriter {
@@ -66,4 +66,4 @@ class ElementWriter final : public KernelWriter {
 
 std::unique_ptr<KernelWriter> elementWriter(const Program& program) { return std::make_unique<ElementWriter>(program); }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -1,7 +1,7 @@
 // Liveness of register components over the structured form: an if may run
 // either branch, a loop's body may run again or leave at any break, a call
 // runs its function's body in place.
-#include "runtime/il/opencl/lane_liveness.h"
+#include "runtime/il/opencl_c/lane_liveness.h"
 
 #include <cstddef>
 #include <unordered_map>
@@ -9,7 +9,7 @@
 
 #include "runtime/il/opcodes.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 namespace {
 
 // One bit per register component: temps r0.x .. r(N-1).w, then o0.x .. o0.w.
@@ -180,4 +180,4 @@ void markWritesThatKeepInactiveLanes(const Program& program, StructuredProgram& 
   Liveness(program).mark(structured);
 }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -14,10 +14,10 @@
 // into 64 bits by il_fold_budget.
 #include <utility>
 
-#include "runtime/il/opencl/kernel_writer.h"
-#include "runtime/il/opencl/prelude.h"
+#include "runtime/il/opencl_c/kernel_writer.h"
+#include "runtime/il/opencl_c/prelude.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 namespace {
 
 class LaneGroupWriter : public KernelWriter {
@@ -147,4 +147,4 @@ std::unique_ptr<KernelWriter> laneCountingWriter(const Program& program) {
   return std::make_unique<LaneCountingWriter>(program);
 }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -36,7 +36,7 @@
 #include "runtime/il/program.h"
 #include "runtime/il/result.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 inline constexpr const char* kKernelName = "il_pass";
 
@@ -87,4 +87,4 @@ inline uint32_t constantsOffset(const Program& program) {
 // The NaN the host's float instructions produce for an invalid operation.
 uint32_t hostDefaultNaN();
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -1,6 +1,6 @@
-#include "runtime/il/opencl/kernel_frame.h"
+#include "runtime/il/opencl_c/kernel_frame.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 namespace {
 
 std::string slot(uint32_t index) { return parameterSlot(index); }
@@ -119,4 +119,4 @@ const KernelFrame& domainFrame() {
   return frame;
 }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

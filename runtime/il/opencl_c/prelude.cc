@@ -4,9 +4,9 @@
 // arithmetic is unsigned so that it wraps; everything an OpenCL C compiler
 // might leave undefined (division by zero, out-of-range conversions) is
 // guarded. Both texts expect IL_DEFAULT_NAN to be defined before them.
-#include "runtime/il/opencl/prelude.h"
+#include "runtime/il/opencl_c/prelude.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 namespace {
 
 // One element per work-item: every value is a uint.
@@ -193,4 +193,4 @@ IL_INLINE int il_fold_budget(V* n, ulong16* spent, uint* limit, ulong budget) {
 std::string_view elementPrelude() { return kElementPrelude; }
 std::string_view lanePrelude() { return kLanePrelude; }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

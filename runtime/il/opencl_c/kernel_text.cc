@@ -1,12 +1,12 @@
-#include "runtime/il/opencl/kernel_text.h"
+#include "runtime/il/opencl_c/kernel_text.h"
 
 #include <cstdio>
 
 #include "runtime/il/alu_table.h"
 #include "runtime/il/dumper.h"
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 std::string hexWord(uint32_t word) {
   char text[16];
@@ -40,4 +40,4 @@ std::string aluExpression(Opcode op, const std::string& a, const std::string& b,
   return text + ')';
 }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -1,9 +1,9 @@
-#include "runtime/il/opencl/kernel_writer.h"
+#include "runtime/il/opencl_c/kernel_writer.h"
 
 #include "runtime/il/opcodes.h"
-#include "runtime/il/opencl/kernel_text.h"
+#include "runtime/il/opencl_c/kernel_text.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 KernelWriter::KernelWriter(const Program& program) : program_(program), lines_(instructionLines(program)) {}
 
@@ -129,4 +129,4 @@ void KernelWriter::sample(const Node& node) {
   line("{ const " + std::string(word()) + " t0 = " + texel + ";" + stores + " }");
 }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 #include "runtime/il/program.h"
 #include "runtime/il/structure.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 class KernelWriter {
  public:
@@ -88,4 +88,4 @@ std::unique_ptr<KernelWriter> elementWriter(const Program& program);          //
 std::unique_ptr<KernelWriter> laneGroupWriter(const Program& program);        // KernelForm::LaneGroup
 std::unique_ptr<KernelWriter> laneCountingWriter(const Program& program);     // KernelForm::LaneGroupCountingLanes
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -11,20 +11,20 @@
 // added to the count of the elements active there, and counts are compared
 // with the budget at every loop back edge and at the end, so the kernel
 // reports exhaustion exactly when the executor does.
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 
 #include <bit>
 #include <limits>
 #include <memory>
 #include <utility>
 
-#include "runtime/il/opencl/kernel_frame.h"
-#include "runtime/il/opencl/kernel_text.h"
-#include "runtime/il/opencl/kernel_writer.h"
-#include "runtime/il/opencl/lane_liveness.h"
+#include "runtime/il/opencl_c/kernel_frame.h"
+#include "runtime/il/opencl_c/kernel_text.h"
+#include "runtime/il/opencl_c/kernel_writer.h"
+#include "runtime/il/opencl_c/lane_liveness.h"
 #include "runtime/il/structure.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 namespace {
 
 std::unique_ptr<KernelWriter> writerFor(KernelForm form, const Program& program) {
@@ -62,4 +62,4 @@ Result<std::string> translate(const Program& program, uint32_t defaultNaN, Kerne
   return text;
 }
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

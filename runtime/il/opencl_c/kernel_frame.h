@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <string>
 
-#include "runtime/il/opencl/translator.h"
+#include "runtime/il/opencl_c/translator.h"
 #include "runtime/il/program.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 class KernelFrame {
  public:
@@ -44,4 +44,4 @@ std::string kernelOpening(const Program& program, KernelForm form, const KernelF
 // "P[7]": a word of the parameter buffer, for frames.
 std::string parameterSlot(uint32_t index);
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 // One element per work-item.
 std::string_view elementPrelude();
 // kLanes elements per work-item, in lock step.
 std::string_view lanePrelude();
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

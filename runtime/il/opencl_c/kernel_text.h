@@ -8,7 +8,7 @@
 #include "runtime/il/opcodes.h"
 #include "runtime/il/program.h"
 
-namespace brook::il::opencl {
+namespace brook::il::opencl_c {
 
 inline constexpr char kComponentNames[] = "xyzw";
 
@@ -22,4 +22,4 @@ std::vector<std::string> instructionLines(const Program& program);
 // as it has sources): a call of its prelude helper (alu_table.h).
 std::string aluExpression(Opcode op, const std::string& a, const std::string& b, const std::string& c);
 
-}  // namespace brook::il::opencl
+}  // namespace brook::il::opencl_c

@@ -11,6 +11,18 @@ import java.util.concurrent.locks.LockSupport;
  *
  * <p>The bands are reusable tasks kept in a {@link BlurWorkspace}, so a frame loop allocates
  * none; a pass of one band runs on the calling thread alone.
+ *
+ * <p>The wait for the bands is our own because every standard wait allocates a node on the
+ * waiting thread whenever it has to block, which breaks a frame loop's promise to allocate
+ * nothing. Measured side by side on the same band tasks (RowBandsBench, a mean-colour and a
+ * restore pass per frame at 1920x1080 and 3840x2160, four runs under load 14 to 60 on 15
+ * cores): {@code fork} and {@code join} took 0.94x to 1.10x this wait's time and allocated
+ * 35 to 107 bytes per frame on the calling thread; a reused {@link java.util.concurrent.Phaser}
+ * 0.94x to 1.07x and 52 to 92 bytes (and a band arrives before its task is done, so reusing
+ * the task needs a join as well); a spin before each {@code join} 0.97x to 1.80x (it
+ * spins on bands no worker has started) and 4 to 57 bytes; this wait 0 bytes. In the whole
+ * frame loop (FrameLoopBench) {@code join} alone allocated 7 to 90 bytes per frame on the
+ * calling thread, this wait 0, at the same speed within the noise.
  */
 final class RowBands {
     /** Frames smaller than this are passed on one thread: starting the bands would cost more. */

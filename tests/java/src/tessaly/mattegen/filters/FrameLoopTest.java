@@ -195,6 +195,99 @@ class FrameLoopTest {
         throw new AssertionError("the pool grew in every window:" + windows);
     }
 
+    /**
+     * A pass of two bands in which the caller must wait for a pool thread: the caller's band
+     * ends only once the other has started on a worker, which then works on for a while.
+     */
+    private static final class WaitedForBand extends RowBands.Band {
+        private static final long serialVersionUID = 1L;
+        private static final long WORK_NANOS = 500_000;
+
+        WaitedForBand partner;
+        volatile boolean started;
+        RuntimeException failure;
+
+        @Override
+        void run() {
+            started = true;
+            if (partner != null) {
+                // Until the worker has it, or a second has passed (the caller then runs it).
+                long giveUp = System.nanoTime() + 1_000_000_000L;
+                while (!partner.started && System.nanoTime() < giveUp) {
+                    Thread.onSpinWait();
+                }
+                return;
+            }
+            long end = System.nanoTime() + WORK_NANOS;
+            while (System.nanoTime() < end) {
+                Thread.onSpinWait();
+            }
+            if (failure != null) {
+                throw failure;
+            }
+        }
+    }
+
+    private static WaitedForBand[] waitedForBands(int count) {
+        WaitedForBand[] bands = new WaitedForBand[count];
+        for (int b = 0; b < count; b++) {
+            bands[b] = new WaitedForBand();
+        }
+        bands[0].partner = bands[count - 1];
+        return bands;
+    }
+
+    /** One pass over the bands, each of them not yet started. */
+    private static void pass(WaitedForBand[] bands, int rows) {
+        for (WaitedForBand band : bands) {
+            band.started = false;
+        }
+        RowBands.run(bands, bands.length, 0, rows);
+    }
+
+    @Test
+    void waitingForABandOnAPoolThreadAllocatesNothing() {
+        // A blocking join allocates a node on the waiting thread; the bands' own wait must not.
+        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
+        long thread = Thread.currentThread().getId();
+        java.util.concurrent.ForkJoinPool pool = java.util.concurrent.ForkJoinPool.commonPool();
+        WaitedForBand[] bands = waitedForBands(2);
+        for (int i = 0; i < 200; i++) {
+            pass(bands, 2);
+        }
+        StringBuilder windows = new StringBuilder();
+        for (int window = 0; window < 6; window++) {
+            int poolBefore = pool.getPoolSize();
+            long before = threads.getThreadAllocatedBytes(thread);
+            for (int i = 0; i < 40; i++) {
+                pass(bands, 2);
+            }
+            long used = threads.getThreadAllocatedBytes(thread) - before;
+            if (pool.getPoolSize() == poolBefore) {
+                assertEquals(0, used, "40 waits for a pool thread allocated " + used + " bytes");
+                return;
+            }
+            windows.append(String.format(" %d bytes while the pool grew from %d;", used, poolBefore));
+        }
+        throw new AssertionError("the pool grew in every window:" + windows);
+    }
+
+    @Test
+    void aFailingBandIsThrownOnlyOnceEveryBandHasFinished() {
+        WaitedForBand[] bands = waitedForBands(3);
+        IllegalStateException failure = new IllegalStateException("band 1 failed");
+        bands[1].failure = failure;
+        for (int pass = 0; pass < 3; pass++) {
+            IllegalStateException thrown = assertThrows(IllegalStateException.class, () -> pass(bands, 30));
+            // A join rethrows a worker's exception as a copy whose cause is the original.
+            assertTrue(thrown == failure || thrown.getCause() == failure, thrown.toString());
+            for (int b = 1; b < 3; b++) {
+                assertTrue(bands[b].isDone(), "pass " + pass + ": band " + b + " had finished");
+            }
+            assertEquals(20, bands[2].rowFrom, "the rows are split evenly");
+        }
+    }
+
     @Test
     void settingsAreValuesThatRegionsAndBuildersVary() {
         KeyFillBlur base = KeyFillBlur.builder().radius(6).mix(900).build();

@@ -42,14 +42,19 @@ public final class RowBandsBench {
         }
     }
 
-    /** The standard fork-join form, what {@code ForkJoinTask.invokeAll} does: fork, run one, join. */
-    static void forkJoin(RowBands.Band[] bands, int count, int first, int end) {
+    /** Splits the rows, forks every band but the first and runs that one on the caller. */
+    static void forkAndRunFirst(RowBands.Band[] bands, int count, int first, int end) {
         split(bands, count, first, end);
         for (int b = 1; b < count; b++) {
             bands[b].reinitialize();
             bands[b].fork();
         }
         bands[0].run();
+    }
+
+    /** The standard fork-join form, what {@code ForkJoinTask.invokeAll} does: fork, run one, join. */
+    static void forkJoin(RowBands.Band[] bands, int count, int first, int end) {
+        forkAndRunFirst(bands, count, first, end);
         for (int b = count - 1; b >= 1; b--) {
             bands[b].join();
         }
@@ -57,12 +62,7 @@ public final class RowBandsBench {
 
     /** The fork-join form with a spin on each band before its join, which blocks less often. */
     static void forkSpinJoin(RowBands.Band[] bands, int count, int first, int end) {
-        split(bands, count, first, end);
-        for (int b = 1; b < count; b++) {
-            bands[b].reinitialize();
-            bands[b].fork();
-        }
-        bands[0].run();
+        forkAndRunFirst(bands, count, first, end);
         for (int b = count - 1; b >= 1; b--) {
             for (int spin = 0; spin < 1 << 14 && !bands[b].isDone(); spin++) {
                 Thread.onSpinWait();

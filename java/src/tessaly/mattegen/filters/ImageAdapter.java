@@ -13,8 +13,12 @@ import java.awt.image.ColorModel;
 final class ImageAdapter {
     private ImageAdapter() {}
 
-    /** The pixel count of an image, refused when no array can hold it. */
-    static int pixelCount(BufferedImage image) {
+    /** Refuses an image with more pixels than an array can hold. */
+    static void checkSize(BufferedImage image) {
+        pixelCount(image);
+    }
+
+    private static int pixelCount(BufferedImage image) {
         return BlurWorkspace.pixelCount(image.getWidth(), image.getHeight());
     }
 

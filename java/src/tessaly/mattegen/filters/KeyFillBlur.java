@@ -460,7 +460,7 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
      */
     public BufferedImage blur(BufferedImage image) {
         Objects.requireNonNull(image, "image");
-        ImageAdapter.pixelCount(image);
+        ImageAdapter.checkSize(image);
         BlurWorkspace workspace = new BlurWorkspace();
         Region r = regionFor(image.getWidth(), image.getHeight(), workspace);
         BufferedImage layer = ImageAdapter.layerImage(image);
@@ -521,7 +521,7 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
     public BufferedImage fill(BufferedImage src, BufferedImage dst, BlurWorkspace workspace) {
         Objects.requireNonNull(src, "src");
         Objects.requireNonNull(workspace, "workspace");
-        ImageAdapter.pixelCount(src);
+        ImageAdapter.checkSize(src);
         Region r = regionFor(src.getWidth(), src.getHeight(), workspace);
         BufferedImage out = ImageAdapter.fillDestination(src, dst);
         int[] argb = ImageAdapter.sourcePixels(src, workspace);

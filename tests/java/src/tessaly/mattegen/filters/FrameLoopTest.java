@@ -250,26 +250,28 @@ class FrameLoopTest {
         // A blocking join allocates a node on the waiting thread; the bands' own wait must not.
         com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
         long thread = Thread.currentThread().getId();
-        java.util.concurrent.ForkJoinPool pool = java.util.concurrent.ForkJoinPool.commonPool();
         WaitedForBand[] bands = waitedForBands(2);
         for (int i = 0; i < 200; i++) {
             pass(bands, 2);
         }
+        // A thread the pool starts (or starts again after retiring an idle one) is allocated
+        // by the forking thread, and a slow moment of a loaded machine may end in a join; a
+        // blocking join allocates in every window, so one window of 200 waits must show none.
         StringBuilder windows = new StringBuilder();
         for (int window = 0; window < 6; window++) {
-            int poolBefore = pool.getPoolSize();
+            long started = threads.getTotalStartedThreadCount();
             long before = threads.getThreadAllocatedBytes(thread);
-            for (int i = 0; i < 40; i++) {
+            for (int i = 0; i < 200; i++) {
                 pass(bands, 2);
             }
             long used = threads.getThreadAllocatedBytes(thread) - before;
-            if (pool.getPoolSize() == poolBefore) {
-                assertEquals(0, used, "40 waits for a pool thread allocated " + used + " bytes");
+            if (used == 0) {
                 return;
             }
-            windows.append(String.format(" %d bytes while the pool grew from %d;", used, poolBefore));
+            windows.append(String.format(" %d bytes, %d threads started;", used,
+                    threads.getTotalStartedThreadCount() - started));
         }
-        throw new AssertionError("the pool grew in every window:" + windows);
+        throw new AssertionError("200 waits for a pool thread allocated in every window:" + windows);
     }
 
     @Test

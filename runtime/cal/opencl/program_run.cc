@@ -15,6 +15,7 @@ il::Result<il::RunStatus> runProgram(const Device& device, il::opencl_c::KernelF
                                      const DomainRun& run) {
   const il::Result<std::string>& source = translations.source(run.program, form);
   if (!source.ok()) return il::errorOf("it cannot be translated to OpenCL C: " + source.error().message());
+  // The testing runtime's stand-in for a device that refuses the build.
   if (testing::injectedDeviceBuildFault()) {
     return il::errorOf("its OpenCL C does not build: clBuildProgram failed: CL_BUILD_PROGRAM_FAILURE (-11); "
                        "build log: made to fail by a test");

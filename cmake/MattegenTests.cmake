@@ -31,3 +31,12 @@ function(mattegen_add_gtest name)
     endif()
   endif()
 endfunction()
+
+# mattegen_start_early(TEST SECONDS): TEST takes about SECONDS on two cores.
+# Without the timings of an earlier run (a clean clone, as in CI) ctest starts
+# tests in the order they were added; a cost makes the long ones start first,
+# so that short tests fill the cores at the end instead of one long test
+# running alone.
+function(mattegen_start_early test seconds)
+  set_tests_properties(${test} PROPERTIES COST ${seconds})
+endfunction()

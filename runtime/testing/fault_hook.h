@@ -5,6 +5,13 @@
 // backend's engines fail so that it falls back.
 #pragma once
 
+// The runtime's sources that do not call the hook are compiled once for the
+// shipped and the testing runtime; calling it from one of them would bind it
+// to the shipped form in both.
+#ifdef BROOK_VARIANT_FREE_UNIT
+#error "this source calls the fault hook: list it with the hooked sources in runtime/CMakeLists.txt"
+#endif
+
 #include <cstdint>
 
 #include "runtime/brook_types.h"

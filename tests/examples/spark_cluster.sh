@@ -39,13 +39,20 @@ cluster_java_options() {
   fi
 }
 
+# JVM options for the cluster's master, workers and driver, which mostly
+# start up and coordinate: the quick compiler alone and one collector thread
+# spend less processor time on them (the cluster test gives its executors and
+# demo runs the same; the throughput benchmark's executors keep the defaults).
+# No JVM option changes a pixel.
+CLUSTER_SERVICE_OPTIONS="-XX:TieredStopAtLevel=1 -XX:+UseSerialGC -XX:-UsePerfData"
+
 # cluster_spawn NAME CLASS ARGS...: starts a Spark JVM in a new process group,
 # its output in $CLUSTER_DIR/NAME.log; its pid in ${NAME}_pid.
 cluster_spawn() {
   local name=$1 class=$2
   shift 2
   # shellcheck disable=SC2046
-  setsid "$JAVA" $CLUSTER_MODULE_OPTIONS -Xmx384m -XX:-UsePerfData -cp "$SPARK_HOME/jars/*" "$class" "$@" \
+  setsid "$JAVA" $CLUSTER_MODULE_OPTIONS $CLUSTER_SERVICE_OPTIONS -Xmx384m -cp "$SPARK_HOME/jars/*" "$class" "$@" \
     >"$CLUSTER_DIR/$name.log" 2>&1 </dev/null &
   local pid=$!
   disown "$pid"
@@ -97,7 +104,7 @@ cluster_submit() {
   while [[ $# -gt 0 && $1 != -- ]]; do spark+=("$1"); shift; done
   [[ ${1:-} == -- ]] && shift
   # shellcheck disable=SC2046
-  setsid "$JAVA" $CLUSTER_MODULE_OPTIONS -Xmx512m -XX:-UsePerfData -cp "$SPARK_HOME/jars/*" \
+  setsid "$JAVA" $CLUSTER_MODULE_OPTIONS $CLUSTER_SERVICE_OPTIONS -Xmx512m -cp "$SPARK_HOME/jars/*" \
     org.apache.spark.deploy.SparkSubmit --master "$CLUSTER_URL" --deploy-mode client --class "$class" \
     --conf spark.ui.enabled=false --conf spark.executor.memory=512m "${spark[@]}" "$app" "$@" \
     >"$CLUSTER_DIR/$name.log" 2>&1 </dev/null &

@@ -52,15 +52,16 @@ finish() {
 }
 trap finish EXIT
 fail() { echo "FAILED: $*"; exit 1; }
-export MAVEN_OPTS="-Dmaven.repo.local=$repository"
+# (Maven itself on the quick compiler: a build of this size spends less processor time so.)
+export MAVEN_OPTS="-Dmaven.repo.local=$repository -XX:TieredStopAtLevel=1 -XX:+UseSerialGC"
 
 # The job, built as its users build it, and a SPARK_HOME of the same Spark.
 cluster_build_job "$mvn" "$jar" "$pom" "$example" "$spark_home_pom" "$work" || exit 1
 app=$CLUSTER_APP
 
 # The demo, as a command that xargs can run four at a time.
-printf '#!/bin/sh\nexec "%s" -XX:-UsePerfData -Djava.awt.headless=true -Djava.library.path= -jar "%s" "$@" >/dev/null\n' \
-  "$JAVA" "$jar" >"$work/demo"
+printf '#!/bin/sh\nexec "%s" %s -Djava.awt.headless=true -Djava.library.path= -jar "%s" "$@" >/dev/null\n' \
+  "$JAVA" "$CLUSTER_SERVICE_OPTIONS" "$jar" >"$work/demo"
 chmod +x "$work/demo"
 # make_frames DIR SIZE...: keyed samples of these sizes, frame_0000.png on.
 make_frames() {
@@ -135,7 +136,7 @@ class=tessaly.mattegen.examples.spark.FillFrames
 echo "1. cpu backend, default fill colour, a region"
 mkdir -p "$work/exec-tmp"
 cluster_submit run1 "$app" "$class" --jars "$jar" \
-  --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Djava.io.tmpdir=$work/exec-tmp" \
+  --conf "spark.executor.extraJavaOptions=-Xcheck:jni $CLUSTER_SERVICE_OPTIONS -Djava.io.tmpdir=$work/exec-tmp" \
   -- --input "$work/small" --output "$work/out1" "${settings_a[@]}" --report "$work/report1.tsv"
 wait "$run1_pid" || fail "job 1 failed"
 same_outputs "$work/expected-a" "$work/out1"
@@ -155,7 +156,7 @@ fi
 echo "2. -Dbrook.backend=cal, a fixed fill colour, $unusable and the extraction directory property"
 mkdir -p "$work/extract"
 cluster_submit run2 "$app" "$class" --jars "$jar" \
-  --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Dbrook.backend=cal -Djava.io.tmpdir=$unusable_tmp -Dtessaly.mattegen.native.extractDir=$work/extract" \
+  --conf "spark.executor.extraJavaOptions=-Xcheck:jni $CLUSTER_SERVICE_OPTIONS -Dbrook.backend=cal -Djava.io.tmpdir=$unusable_tmp -Dtessaly.mattegen.native.extractDir=$work/extract" \
   -- --input "$work/small/frame_%04d.png" --output "$work/out2" "${settings_b[@]}" --report "$work/report2.tsv"
 status=0
 wait "$run2_pid" || status=$?
@@ -172,7 +173,7 @@ executors_gone "$work/extract"
 
 echo "3. a worker killed while the job is under way"
 cluster_submit run3 "$app" "$class" --jars "$jar" \
-  --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Djava.io.tmpdir=$work/exec-tmp" \
+  --conf "spark.executor.extraJavaOptions=-Xcheck:jni $CLUSTER_SERVICE_OPTIONS -Djava.io.tmpdir=$work/exec-tmp" \
   -- --input "$work/large" --output "$work/out3" "${settings_a[@]}" --report "$work/report3.tsv"
 done_at_kill=0
 for _ in $(seq 3000); do
@@ -192,7 +193,7 @@ grep -q 'Lost executor' "$CLUSTER_DIR/run3.log" || fail "job 3's driver did not 
 
 echo "4. the same job again over the same output directory, on the worker left, with --backend cal"
 cluster_submit run4 "$app" "$class" --jars "$jar" \
-  --conf "spark.executor.extraJavaOptions=-Xcheck:jni -Djava.io.tmpdir=$work/exec-tmp" \
+  --conf "spark.executor.extraJavaOptions=-Xcheck:jni $CLUSTER_SERVICE_OPTIONS -Djava.io.tmpdir=$work/exec-tmp" \
   -- --input "$work/large" --output "$work/out3" "${settings_a[@]}" --backend cal --report "$work/report4.tsv"
 wait "$run4_pid" || fail "job 4 failed"
 same_outputs "$work/expected-large" "$work/out3"

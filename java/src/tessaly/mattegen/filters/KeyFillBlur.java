@@ -197,14 +197,25 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
      * @return a new builder with this blur's weights, region, fill colour and mix
      */
     public Builder toBuilder() {
-        Builder b = new Builder();
-        b.weights = weights.clone();
+        Builder b = builderOf(weights, region, meanFill, fillColor, mix, flatten);
         b.inheritedWeights = true;
-        b.region = region;
-        b.meanFill = meanFill;
-        b.fillColor = fillColor;
-        b.mix = mix;
-        b.flatten = flatten;
+        return b;
+    }
+
+    /**
+     * A builder given these settings through its setters, which check each of them: the one
+     * way from a blur's fields back to a builder, for {@link #toBuilder} and for reading a
+     * serialised blur.
+     */
+    private static Builder builderOf(int[] weights, Region region, boolean meanFill, int fillColor, int mix,
+            boolean flatten) {
+        Builder b = builder().weights(weights).mix(mix).flatten(flatten);
+        if (region != null) {
+            b.region(region);
+        }
+        if (!meanFill) {
+            b.fillColor(fillColor);
+        }
         return b;
     }
 
@@ -727,14 +738,7 @@ public final class KeyFillBlur implements BufferedImageOp, Serializable {
 
         private Object readResolve() throws InvalidObjectException {
             try {
-                Builder b = builder().weights(weights).mix(mix).flatten(flatten);
-                if (region != null) {
-                    b.region(region);
-                }
-                if (!meanFill) {
-                    b.fillColor(fillColor);
-                }
-                return b.build();
+                return builderOf(weights, region, meanFill, fillColor, mix, flatten).build();
             } catch (IllegalArgumentException | NullPointerException e) {
                 InvalidObjectException invalid = new InvalidObjectException("serialised KeyFillBlur: " + e.getMessage());
                 invalid.initCause(e);

@@ -18,10 +18,17 @@
 #include <memory>
 
 #include "kernels/fast_blur_simd.h"
+#include "kernels/float_quotient.h"
 #include "kernels/int32_arithmetic.h"
 #include "kernels/window_sum.h"
 
 HWY_BEFORE_NAMESPACE();
+// Highway's AVX3_DL target is the processors that also have the 512-bit
+// dot products (every one it accepts has them); its target string names only
+// their 256-bit form.
+#if HWY_TARGET == HWY_AVX3_DL
+#pragma GCC target("avx512vnni")
+#endif
 namespace kernels::fast {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
@@ -67,8 +74,10 @@ using DI = hn::ScalableTag<int32_t>;
 using DI16 = hn::Repartition<int16_t, DI>;
 using DH = hn::Half<DI>;
 using DF = hn::Repartition<double, DI>;
+using DF32 = hn::Repartition<float, DI>;
 using VU = hn::Vec<DU>;
 using VF = hn::Vec<DF>;
+using VF32 = hn::Vec<DF32>;
 
 // Sums of channel · weight over pairs of taps, as 32-bit words: each 32-bit
 // lane of `pairs` holds two 8-bit channel values in 16-bit halves, and
@@ -81,6 +90,29 @@ HWY_INLINE VU PairProducts(VU pairs, VU weights) {
   const hn::Vec<DI> even =
       hn::ReorderWidenMulAccumulate(di, hn::BitCast(d16, pairs), hn::BitCast(d16, weights), hn::Zero(di), odd);
   return hn::BitCast(DU(), hn::RearrangeToOddPlusEven(even, odd));
+}
+
+// sums + PairProducts(pairs, weights), in one instruction where there is one.
+HWY_INLINE VU AddPairProducts(VU sums, VU pairs, VU weights) {
+#if HWY_TARGET == HWY_AVX3_DL
+  return VU{_mm512_dpwssd_epi32(sums.raw, pairs.raw, weights.raw)};
+#else
+  return hn::Add(sums, PairProducts(pairs, weights));
+#endif
+}
+
+// Floats far inside the int32 range, truncated toward zero: the conversion
+// instruction alone, without the fix-up ConvertTo adds for values outside.
+HWY_INLINE VU TruncateSmall(VF32 v) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  return VU{_mm512_cvttps_epi32(v.raw)};
+#elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+  return VU{_mm256_cvttps_epi32(v.raw)};
+#elif HWY_ARCH_X86 && (HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+  return VU{_mm_cvttps_epi32(v.raw)};
+#else
+  return hn::BitCast(DU(), hn::ConvertTo(DI(), v));
+#endif
 }
 
 // Room in the per-column tables for the columns of whole vectors past the
@@ -96,6 +128,10 @@ struct VectorDivision {
   bool shared;
   uint32_t sharedMultiplier;
   int sharedShift;
+  // Shared, the sums never negative, and a float reciprocal of the divisor
+  // exact for every sum (float_quotient.h): one float multiply instead.
+  bool floatShared;
+  float sharedReciprocal;
   // No lane divides by 0.
   bool noZeroDivisor;
 };
@@ -193,18 +229,22 @@ template <class D8>
 HWY_INLINE void Transpose8x8(D8 d, hn::Vec<D8> rows[8]) {
   const hn::Repartition<uint64_t, D8> d64;
   hn::Vec<D8> pairs[8];
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; i += 2) {
     pairs[i] = hn::InterleaveLower(d, rows[i], rows[i + 1]);      // r0 r1 r0 r1 per 128-bit block, lanes 0,1 | 4,5
     pairs[i + 1] = hn::InterleaveUpper(d, rows[i], rows[i + 1]);  // lanes 2,3 | 6,7
   }
   hn::Vec<D8> quads[8];
+  #pragma GCC unroll 8
   for (int h = 0; h < 8; h += 4) {
+    #pragma GCC unroll 8
     for (int u = 0; u < 2; ++u) {
       const auto a = hn::BitCast(d64, pairs[h + u]), b = hn::BitCast(d64, pairs[h + 2 + u]);
       quads[h + 2 * u] = hn::BitCast(d, hn::InterleaveLower(d64, a, b));      // lane 2u | 2u + 4 of four rows
       quads[h + 2 * u + 1] = hn::BitCast(d, hn::InterleaveUpper(d64, a, b));  // lane 2u + 1 | 2u + 5
     }
   }
+  #pragma GCC unroll 8
   for (int l = 0; l < 4; ++l) {
     rows[l] = hn::ConcatLowerLower(d, quads[4 + l], quads[l]);
     rows[l + 4] = hn::ConcatUpperUpper(d, quads[4 + l], quads[l]);
@@ -227,11 +267,14 @@ HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns
     const int32_t lineRows = tileRows / 16 * 16;
     for (; blockRows > 0 && k + 8 <= chunk.columnCount; k += 8) {
       bool lineStart[8];
+      #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) lineStart[i] = reinterpret_cast<uintptr_t>(chunk.outputRuns[k + i] + j0) % 64 == 0;
       for (int32_t j = 0; j < blockRows; j += 8) {
         hn::Vec<decltype(d8)> block[8];
+        #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) block[r] = hn::LoadU(d8, &tile[j + r][k]);
         Transpose8x8(d8, block);
+        #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
           uint32_t* out = chunk.outputRuns[k + i] + j0 + j;
           if (lineStart[i] && j < lineRows) {
@@ -241,6 +284,7 @@ HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns
           }
         }
       }
+      #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) {
         uint32_t* out = chunk.outputRuns[k + i] + j0;
         for (int32_t j = blockRows; j < tileRows; ++j) out[j] = tile[j][k + i];
@@ -275,20 +319,20 @@ HWY_INLINE void WindowSums(const PassSetup& setup, const uint32_t* HWY_RESTRICT 
     const VU pr0 = hn::LoadU(du, red + 2 * q), pr1 = hn::LoadU(du, red + 2 * q + lanes);
     const VU pg0 = hn::LoadU(du, green + 2 * q), pg1 = hn::LoadU(du, green + 2 * q + lanes);
     const VU pb0 = hn::LoadU(du, blue + 2 * q), pb1 = hn::LoadU(du, blue + 2 * q + lanes);
-    r0 = hn::Add(r0, PairProducts(pr0, w));
-    r1 = hn::Add(r1, PairProducts(pr1, w));
-    g0 = hn::Add(g0, PairProducts(pg0, w));
-    g1 = hn::Add(g1, PairProducts(pg1, w));
-    b0 = hn::Add(b0, PairProducts(pb0, w));
-    b1 = hn::Add(b1, PairProducts(pb1, w));
+    r0 = AddPairProducts(r0, pr0, w);
+    r1 = AddPairProducts(r1, pr1, w);
+    g0 = AddPairProducts(g0, pg0, w);
+    g1 = AddPairProducts(g1, pg1, w);
+    b0 = AddPairProducts(b0, pb0, w);
+    b1 = AddPairProducts(b1, pb1, w);
     if constexpr (kHighWeights) {
       const VU h = hn::Set(du, pairsHigh[q]);
-      hr0 = hn::Add(hr0, PairProducts(pr0, h));
-      hr1 = hn::Add(hr1, PairProducts(pr1, h));
-      hg0 = hn::Add(hg0, PairProducts(pg0, h));
-      hg1 = hn::Add(hg1, PairProducts(pg1, h));
-      hb0 = hn::Add(hb0, PairProducts(pb0, h));
-      hb1 = hn::Add(hb1, PairProducts(pb1, h));
+      hr0 = AddPairProducts(hr0, pr0, h);
+      hr1 = AddPairProducts(hr1, pr1, h);
+      hg0 = AddPairProducts(hg0, pg0, h);
+      hg1 = AddPairProducts(hg1, pg1, h);
+      hb0 = AddPairProducts(hb0, pb0, h);
+      hb1 = AddPairProducts(hb1, pb1, h);
     }
   }
   // weight = low + 65536·high, so each sum is the low sum plus the high one shifted.
@@ -328,6 +372,10 @@ void FillColumnDivisors(const PassSetup& setup, const Chunk& chunk, int32_t widt
 
 // Fills the table's per-vector entries from its per-column divisors.
 void FillVectorDivisions(const PassSetup& setup, int32_t width, int32_t lanes, DivisorTable& table) {
+  // Vectors of whole windows share one divisor: its reciprocal is checked once.
+  uint32_t checkedDivisor = 0;
+  bool checkedExact = false;
+  float checkedReciprocal = 0;
   for (int32_t k = 0; k < width; k += lanes) {
     const uint32_t d = table.divisor[k];
     const uint32_t magnitude = static_cast<int32_t>(d) < 0 ? 0u - d : d;
@@ -340,7 +388,17 @@ void FillVectorDivisions(const PassSetup& setup, int32_t width, int32_t lanes, D
     }
     vector.sharedMultiplier = 0;
     vector.sharedShift = 0;
+    vector.floatShared = false;
+    vector.sharedReciprocal = 0;
     if (!vector.shared) continue;
+    if (setup.nonNegativeSums) {
+      if (magnitude != checkedDivisor) {
+        checkedDivisor = magnitude;
+        checkedExact = floatReciprocalFor(magnitude, checkedReciprocal);
+      }
+      vector.floatShared = checkedExact;
+      vector.sharedReciprocal = checkedReciprocal;
+    }
     // Sums that are never negative take the shorter unsigned form.
     if (setup.nonNegativeSums) {
       magicFor31Bits(magnitude, vector.sharedMultiplier, vector.sharedShift);
@@ -359,7 +417,13 @@ HWY_INLINE void WindowMeans(const PassSetup& setup, const DivisorTable& table, i
   const DF df;
   const VectorDivision& vector = table.vectors[kv / lanes];
   const VU divisor = hn::Load(du, table.divisor + kv);
-  if (vector.shared) {
+  if (vector.floatShared) {
+    const DF32 df32;
+    const VF32 reciprocal = hn::Set(df32, vector.sharedReciprocal);
+    for (int c = 0; c < 3; ++c) {
+      means[c] = TruncateSmall(hn::Mul(hn::ConvertTo(df32, hn::BitCast(DI(), sums[c])), reciprocal));
+    }
+  } else if (vector.shared) {
     const VU multiplier = hn::Set(du, vector.sharedMultiplier);
     for (int c = 0; c < 3; ++c) {
       means[c] = setup.nonNegativeSums ? hn::ShiftRightSame(MulHigh(sums[c], multiplier), vector.sharedShift)
@@ -501,10 +565,42 @@ HWY_INLINE const uint32_t* RowSegmentWords(const PassSetup& setup, const RowSegm
 // Splits a row of words into the three channel planes the window sums read:
 // word p of a plane holds the channel of columns p and p + 1 in its low and
 // high 16-bit halves.
+#if HWY_TARGET == HWY_AVX3_DL
+// Byte indices into two vectors of words, v (0 .. 63) and v' (64 .. 127),
+// that make lane i of a plane from byte `channel` of word i of v and of word
+// i of v'; the zero bytes of the plane come from the mask.
+struct alignas(64) ChannelPairIndices {
+  uint8_t bytes[64];
+  constexpr explicit ChannelPairIndices(int channel) : bytes{} {
+    for (int i = 0; i < 16; ++i) {
+      bytes[4 * i] = static_cast<uint8_t>(4 * i + channel);
+      bytes[4 * i + 2] = static_cast<uint8_t>(64 + 4 * i + channel);
+    }
+  }
+};
+constexpr ChannelPairIndices kRedPairs{2}, kGreenPairs{1}, kBluePairs{0};
+// Bytes 0 and 2 of every word.
+constexpr uint64_t kPairBytes = 0x5555555555555555ull;
+#endif
+
 HWY_INLINE void SplitChannelPairs(const uint32_t* HWY_RESTRICT row, int32_t words, uint32_t* HWY_RESTRICT red,
                                   uint32_t* HWY_RESTRICT green, uint32_t* HWY_RESTRICT blue) {
   const DU du;
   const auto lanes = static_cast<int32_t>(hn::Lanes(du));
+#if HWY_TARGET == HWY_AVX3_DL
+  // One byte permute per plane.
+  const __m512i redPairs = _mm512_load_si512(kRedPairs.bytes);
+  const __m512i greenPairs = _mm512_load_si512(kGreenPairs.bytes);
+  const __m512i bluePairs = _mm512_load_si512(kBluePairs.bytes);
+  for (int32_t p = 0; p < words; p += lanes) {
+    const __m512i v0 = hn::LoadU(du, row + p).raw;
+    const __m512i v1 = hn::LoadU(du, row + p + 1).raw;
+    hn::Store(VU{_mm512_maskz_permutex2var_epi8(kPairBytes, v0, redPairs, v1)}, du, red + p);
+    hn::Store(VU{_mm512_maskz_permutex2var_epi8(kPairBytes, v0, greenPairs, v1)}, du, green + p);
+    hn::Store(VU{_mm512_maskz_permutex2var_epi8(kPairBytes, v0, bluePairs, v1)}, du, blue + p);
+  }
+  return;
+#endif
   const VU lowByte = hn::Set(du, 0xFFu);
   const VU highPair = hn::Set(du, 0x00FF0000u);
   for (int32_t p = 0; p < words; p += lanes) {
@@ -547,46 +643,103 @@ HWY_INLINE void ComputeTileRow(const PassSetup& setup, const DivisorTable& divis
   }
 }
 
-// The chunk, a tile of kTileRows source rows at a time: each row is read
-// (copied first at the source's edges), split into channel planes and computed into the tile, whose columns then
-// go to the output runs.
-template <bool kHighWeights>
-void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
+#include "kernels/whole_windows-inl.h"
+
+// Where one chunk's rows are read and how many columns it computes.
+struct ChunkLayout {
+  int32_t width;  // columns computed: whole steps of two vectors
+  RowSegment segment;
+  bool inPlace;  // every row's segment is read where it lies
+};
+
+HWY_INLINE ChunkLayout LayoutOf(const PassSetup& setup, const Chunk& chunk) {
   const DU du;
   const auto lanes = static_cast<int32_t>(hn::Lanes(du));
   const int32_t step = 2 * lanes;
-  // Columns computed: whole steps of two vectors.
-  const int32_t width = (chunk.columnCount + step - 1) / step * step;
-
-  DivisorTable divisors;
-  FillColumnDivisors(setup, chunk, width, divisors);
-  FillVectorDivisions(setup, width, lanes, divisors);
-  const FillMix fillMix = MakeFillMix(setup);
-  const RowSegment segment = SegmentOf(setup, chunk, width);
-
+  ChunkLayout layout;
+  layout.width = (chunk.columnCount + step - 1) / step * step;
+  layout.segment = SegmentOf(setup, chunk, layout.width);
   // The split reads whole vectors and the word after the last: a segment
   // whose reads all fall inside the source needs no copy. Its words past
   // the segment are the source's, not 0, but they only meet the padding
   // tap, whose weight is 0, and columns past the chunk, which are dropped.
+  const RowSegment& segment = layout.segment;
   const int32_t splitReads = (segment.words + lanes - 1) / lanes * lanes + 1;
-  const bool inPlace = segment.firstColumn >= 0 && segment.firstColumn + splitReads <= setup.columns;
+  layout.inPlace = segment.firstColumn >= 0 && segment.firstColumn + splitReads <= setup.columns;
+  return layout;
+}
 
-  ChunkScratch& scratch = threadChunkScratch();
-  if (!inPlace) std::fill(scratch.row, scratch.row + kRowWords, 0u);
+// The chunk, a tile of kTileRows source rows at a time: each row is read
+// (copied first at the source's edges), split into channel planes and
+// computed into the tile by `computeRow(words, tileRow)`, and the tile's
+// columns then go to the output runs.
+template <class ComputeRow>
+HWY_INLINE void ComputeTiles(const PassSetup& setup, const Chunk& chunk, const ChunkLayout& layout,
+                             ChunkScratch& scratch, const ComputeRow& computeRow) {
+  if (!layout.inPlace) std::fill(scratch.row, scratch.row + kRowWords, 0u);
   for (int32_t j0 = 0; j0 < chunk.rowCount; j0 += kTileRows) {
     const int32_t tileRows = std::min(kTileRows, chunk.rowCount - j0);
     for (int32_t j = 0; j < tileRows; ++j) {
       const int32_t row = j0 + j;
-      const uint32_t* words = RowSegmentWords(setup, segment, inPlace, chunk.firstRow + row,
+      const uint32_t* words = RowSegmentWords(setup, layout.segment, layout.inPlace, chunk.firstRow + row,
                                               row + kPrefetchRows < chunk.rowCount, scratch.row);
-      SplitChannelPairs(words, segment.words, scratch.red, scratch.green, scratch.blue);
-      ComputeTileRow<kHighWeights>(setup, divisors, fillMix, scratch, words, width, scratch.tile[j]);
+      SplitChannelPairs(words, layout.segment.words, scratch.red, scratch.green, scratch.blue);
+      computeRow(words, scratch.tile[j]);
     }
     StoreTileColumns(scratch.tile, tileRows, chunk, j0);
   }
   // Streaming stores are weakly ordered: make them visible before the
   // runtime reports the range done.
   hwy::FlushStream();
+}
+
+template <PassKind kKind, int kPairs>
+void ComputeWholeWindowChunk(const PassSetup& setup, const Chunk& chunk, const ChunkLayout& layout,
+                             const WholeWindowMath& math) {
+  ChunkScratch& scratch = threadChunkScratch();
+  ComputeTiles(setup, chunk, layout, scratch, [&](const uint32_t* words, uint32_t* tileRow) {
+    WholeWindowTileRow<kKind, kPairs>(setup, math, scratch, words, layout.width, tileRow);
+  });
+}
+
+// The whole-window path, with the pair count known at compile time where it
+// is small.
+template <PassKind kKind>
+void ComputeWholeWindowChunkOf(const PassSetup& setup, const Chunk& chunk, const ChunkLayout& layout,
+                               const WholeWindowMath& math) {
+  switch (setup.reach + 1) {
+    case 2: return ComputeWholeWindowChunk<kKind, 2>(setup, chunk, layout, math);
+    case 3: return ComputeWholeWindowChunk<kKind, 3>(setup, chunk, layout, math);
+    case 4: return ComputeWholeWindowChunk<kKind, 4>(setup, chunk, layout, math);
+    default: return ComputeWholeWindowChunk<kKind, 0>(setup, chunk, layout, math);
+  }
+}
+
+template <bool kHighWeights>
+void ComputeChunkWith(const PassSetup& setup, const Chunk& chunk) {
+  const DU du;
+  const auto lanes = static_cast<int32_t>(hn::Lanes(du));
+  const ChunkLayout layout = LayoutOf(setup, chunk);
+
+  DivisorTable divisors;
+  FillColumnDivisors(setup, chunk, layout.width, divisors);
+  FillVectorDivisions(setup, layout.width, lanes, divisors);
+  if constexpr (!kHighWeights) {
+    WholeWindowMath math;
+    if (MakeWholeWindowMath(setup, divisors, layout.width, lanes, math)) {
+      if (setup.kind == PassKind::Horizontal) {
+        ComputeWholeWindowChunkOf<PassKind::Horizontal>(setup, chunk, layout, math);
+      } else {
+        ComputeWholeWindowChunkOf<PassKind::Vertical>(setup, chunk, layout, math);
+      }
+      return;
+    }
+  }
+  const FillMix fillMix = MakeFillMix(setup);
+  ChunkScratch& scratch = threadChunkScratch();
+  ComputeTiles(setup, chunk, layout, scratch, [&](const uint32_t* words, uint32_t* tileRow) {
+    ComputeTileRow<kHighWeights>(setup, divisors, fillMix, scratch, words, layout.width, tileRow);
+  });
 }
 
 void ComputeChunk(const PassSetup& setup, const Chunk& chunk) {

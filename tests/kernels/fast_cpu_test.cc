@@ -296,6 +296,51 @@ TEST_P(FastCpuForms, ArgumentsTheVectorsDoNotTakeStillGiveTheElementFunctionsWor
   }
 }
 
+// Blurs whose windows take the float division, and those just past what it
+// accepts: weight sums of common Gaussians, the largest sum it accepts
+// before its first refusal (46551) and that refusal (46552), at the radii
+// whose tap loops are unrolled and one that is not, on a source wide enough
+// for chunks of whole windows between the edge chunks.
+TEST_P(FastCpuForms, WholeWindowsMatchAtTheFloatDivisionsLimits) {
+  std::mt19937 random(46551u);
+  const uint32_t sums[] = {3782, 18961, 46551, 46552};
+  const int32_t radii[] = {1, 2, 3, 10};
+  const int32_t mixes[] = {800, 0, 1000};
+  int n = 0;
+  for (const uint32_t sum : sums) {
+    for (const int32_t radius : radii) {
+      for (const bool vertical : {false, true}) {
+        PassCase c;
+        c.vertical = vertical;
+        c.sourceRows = 37;
+        c.sourceColumns = 300;
+        c.radius = radius;
+        c.extent = c.sourceColumns;
+        c.weights.assign(2 * static_cast<size_t>(radius) + 1, 0);
+        uint32_t total = 0;
+        for (int32_t k = -radius; k <= radius; ++k) {
+          const auto w = static_cast<uint32_t>(sum / (4 * (1 + k * k)));
+          c.weights[static_cast<size_t>(k + radius)] = w;
+          total += w;
+        }
+        c.weights[static_cast<size_t>(radius)] += sum - total;
+        c.source = imageOf(c.sourceRows, c.sourceColumns, n % 2 == 1, random);
+        // Whole channels of 255 and of 0 reach the ends of the sums' range.
+        for (size_t i = 0; i < c.source.size(); i += 7) c.source[i] |= 0x00FFFFFFu;
+        for (size_t i = 3; i < c.source.size(); i += 11) c.source[i] &= 0xFF000000u;
+        c.domain = {0, 0, c.sourceRows, c.sourceColumns};
+        c.fillColor = static_cast<int32_t>(random());
+        c.mix = mixes[n % std::size(mixes)];
+        c.what = std::string(vertical ? "vertical" : "horizontal") + ", weight sum " + std::to_string(sum) +
+                 ", radius " + std::to_string(radius) + ", mix " + std::to_string(c.mix);
+        expectSameWords(c, random);
+        if (HasFatalFailure()) return;
+        ++n;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, FastCpuForms, ::testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
                          [](const ::testing::TestParamInfo<int64_t>& target) {
                            return std::string(hwy::TargetName(target.param));

@@ -1,0 +1,111 @@
+// The vector core's path for chunks whose every window is whole, with sums
+// exact and never negative and one float reciprocal dividing them all (the
+// interior of every ordinary blur). It computes the same words as the
+// general path in fast_blur_simd.cc, in straight-line steps whose sums,
+// quotients and words stay in registers: no per-vector choice of division,
+// and for up to four pairs of taps (radius 3 and below) a loop the compiler
+// unrolls with the weights held in registers.
+//
+// Included once per target from inside fast_blur_simd.cc's target namespace,
+// after the helpers it uses.
+
+// What the path needs besides the setup, made once per chunk.
+struct WholeWindowMath {
+  WholeWindowMath() {}  // compiled for the target, as FillMix's is
+
+  VF32 reciprocal;  // of the chunk's weight sum, exact for sums 0 .. 255·d
+  // Vertical pass: (mix · mean + fill · (1000 − mix)) / 1000, in floats.
+  // Every term is an integer below 2^24, so the multiply-add is exact, and
+  // the reciprocal of 1000 is exact for 0 .. 255000.
+  VF32 mix;
+  VF32 fillTerms[3];
+  VF32 thousandth;
+};
+
+// Whether the chunk can take this path, and its constants if so.
+HWY_INLINE bool MakeWholeWindowMath(const PassSetup& setup, const DivisorTable& table, int32_t width, int32_t lanes,
+                                    WholeWindowMath& m) {
+  if (setup.pairsHigh != nullptr) return false;
+  for (int32_t k = 0; k < width; k += lanes) {
+    const VectorDivision& vector = table.vectors[k / lanes];
+    if (!vector.floatShared || vector.sharedReciprocal != table.vectors[0].sharedReciprocal) return false;
+  }
+  const DF32 df;
+  m.reciprocal = hn::Set(df, table.vectors[0].sharedReciprocal);
+  if (setup.kind == PassKind::Vertical) {
+    float thousandth = 0;
+    if (setup.mix < 0 || setup.mix > 1000 || !floatReciprocalFor(1000, thousandth)) return false;
+    const int32_t keep = 1000 - setup.mix;
+    m.mix = hn::Set(df, static_cast<float>(setup.mix));
+    for (int c = 0; c < 3; ++c) {
+      m.fillTerms[c] = hn::Set(df, static_cast<float>(static_cast<int32_t>((setup.fillColor >> (16 - 8 * c)) & 0xFFu) * keep));
+    }
+    m.thousandth = hn::Set(df, thousandth);
+  }
+  return true;
+}
+
+// The channel's window mean: its sum times the reciprocal, truncated.
+HWY_INLINE VF32 MeanOf(const WholeWindowMath& m, VU sum) {
+  return hn::Mul(hn::ConvertTo(DF32(), hn::BitCast(DI(), sum)), m.reciprocal);
+}
+
+HWY_INLINE VU WholeWindowHorizontalWord(const WholeWindowMath& m, VU centre, VU red, VU green, VU blue) {
+  const DU du;
+  const VU r = TruncateSmall(MeanOf(m, red)), g = TruncateSmall(MeanOf(m, green)), b = TruncateSmall(MeanOf(m, blue));
+  return hn::Or(hn::And(centre, hn::Set(du, kAlphaMask)),
+                hn::Or(hn::ShiftLeft<16>(r), hn::Or(hn::ShiftLeft<8>(g), b)));
+}
+
+HWY_INLINE VU MixedChannel(const WholeWindowMath& m, VU sum, int c) {
+  return TruncateSmall(hn::Mul(hn::MulAdd(hn::Trunc(MeanOf(m, sum)), m.mix, m.fillTerms[c]), m.thousandth));
+}
+
+HWY_INLINE VU WholeWindowVerticalWord(const WholeWindowMath& m, VU centre, VU red, VU green, VU blue) {
+  const DU du;
+  const VU alphaMask = hn::Set(du, kAlphaMask);
+  const VU word = hn::Or(alphaMask, hn::Or(hn::ShiftLeft<16>(MixedChannel(m, red, 0)),
+                                           hn::Or(hn::ShiftLeft<8>(MixedChannel(m, green, 1)), MixedChannel(m, blue, 2))));
+  return hn::IfThenZeroElse(hn::Ne(hn::And(centre, alphaMask), hn::Zero(du)), word);
+}
+
+// One tile row, as ComputeTileRow computes it. kPairs is the number of tap
+// pairs when it is known at compile time, 0 otherwise.
+template <PassKind kKind, int kPairs>
+HWY_INLINE void WholeWindowTileRow(const PassSetup& setup, const WholeWindowMath& m, const ChunkScratch& scratch,
+                                   const uint32_t* row, int32_t width, uint32_t* HWY_RESTRICT tileRow) {
+  const DU du;
+  const size_t lanes = hn::Lanes(du);
+  const int32_t pairCount = kPairs > 0 ? kPairs : setup.reach + 1;
+  const uint32_t* HWY_RESTRICT pairs = setup.pairsLow;
+  for (int32_t k = 0; k < width; k += static_cast<int32_t>(2 * lanes)) {
+    const uint32_t* centres = row + k + setup.reach;
+    if (kKind == PassKind::Vertical && AllCentresOpaque(centres, lanes)) {
+      hn::Store(hn::Zero(du), du, tileRow + k);
+      hn::Store(hn::Zero(du), du, tileRow + k + lanes);
+      continue;
+    }
+    const uint32_t* HWY_RESTRICT red = scratch.red + k;
+    const uint32_t* HWY_RESTRICT green = scratch.green + k;
+    const uint32_t* HWY_RESTRICT blue = scratch.blue + k;
+    VU r0 = hn::Zero(du), r1 = r0, g0 = r0, g1 = r0, b0 = r0, b1 = r0;
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < pairCount; ++q) {
+      const VU w = hn::Set(du, pairs[q]);
+      r0 = AddPairProducts(r0, hn::LoadU(du, red + 2 * q), w);
+      r1 = AddPairProducts(r1, hn::LoadU(du, red + 2 * q + lanes), w);
+      g0 = AddPairProducts(g0, hn::LoadU(du, green + 2 * q), w);
+      g1 = AddPairProducts(g1, hn::LoadU(du, green + 2 * q + lanes), w);
+      b0 = AddPairProducts(b0, hn::LoadU(du, blue + 2 * q), w);
+      b1 = AddPairProducts(b1, hn::LoadU(du, blue + 2 * q + lanes), w);
+    }
+    const VU centre0 = hn::LoadU(du, centres), centre1 = hn::LoadU(du, centres + lanes);
+    if (kKind == PassKind::Horizontal) {
+      hn::Store(WholeWindowHorizontalWord(m, centre0, r0, g0, b0), du, tileRow + k);
+      hn::Store(WholeWindowHorizontalWord(m, centre1, r1, g1, b1), du, tileRow + k + lanes);
+    } else {
+      hn::Store(WholeWindowVerticalWord(m, centre0, r0, g0, b0), du, tileRow + k);
+      hn::Store(WholeWindowVerticalWord(m, centre1, r1, g1, b1), du, tileRow + k + lanes);
+    }
+  }
+}

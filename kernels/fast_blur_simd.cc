@@ -251,6 +251,79 @@ HWY_INLINE void Transpose8x8(D8 d, hn::Vec<D8> rows[8]) {
   }
 }
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+// Transposes the 16x16 block of words rows[0..15] in place: lane l of row r
+// becomes lane r of row l. Four rounds of 16 shuffles: pairs of words, pairs
+// of those, then 128-bit blocks twice.
+HWY_INLINE void Transpose16x16(__m512i rows[16]) {
+  __m512i t[16];
+  #pragma GCC unroll 16
+  for (int i = 0; i < 16; i += 2) {
+    t[i] = _mm512_unpacklo_epi32(rows[i], rows[i + 1]);
+    t[i + 1] = _mm512_unpackhi_epi32(rows[i], rows[i + 1]);
+  }
+  // s[4g + m], block b: rows 4g .. 4g + 3 of column 4b + m.
+  __m512i s[16];
+  #pragma GCC unroll 16
+  for (int g = 0; g < 16; g += 4) {
+    s[g] = _mm512_unpacklo_epi64(t[g], t[g + 2]);
+    s[g + 1] = _mm512_unpackhi_epi64(t[g], t[g + 2]);
+    s[g + 2] = _mm512_unpacklo_epi64(t[g + 1], t[g + 3]);
+    s[g + 3] = _mm512_unpackhi_epi64(t[g + 1], t[g + 3]);
+  }
+  // Row 4b + m is block b of s[m], s[4 + m], s[8 + m], s[12 + m].
+  #pragma GCC unroll 16
+  for (int m = 0; m < 4; ++m) {
+    const __m512i x0 = _mm512_shuffle_i32x4(s[m], s[4 + m], 0x44), x1 = _mm512_shuffle_i32x4(s[m], s[4 + m], 0xEE);
+    const __m512i y0 = _mm512_shuffle_i32x4(s[8 + m], s[12 + m], 0x44);
+    const __m512i y1 = _mm512_shuffle_i32x4(s[8 + m], s[12 + m], 0xEE);
+    rows[m] = _mm512_shuffle_i32x4(x0, y0, 0x88);
+    rows[4 + m] = _mm512_shuffle_i32x4(x0, y0, 0xDD);
+    rows[8 + m] = _mm512_shuffle_i32x4(x1, y1, 0x88);
+    rows[12 + m] = _mm512_shuffle_i32x4(x1, y1, 0xDD);
+  }
+}
+
+// StoreTileColumns for groups of 16 runs, 16 rows at a time: each run's
+// piece of a block is one 64-byte line, streamed when it starts one. Rows
+// past the last whole block are stored one word at a time. Returns the
+// runs done.
+HWY_INLINE int32_t StoreTileColumns16(const uint32_t (&tile)[kTileRows][kChunkColumns], int32_t tileRows,
+                                      const Chunk& chunk, int32_t j0) {
+  const int32_t blockRows = tileRows / 16 * 16;
+  int32_t k = 0;
+  for (; blockRows > 0 && k + 16 <= chunk.columnCount; k += 16) {
+    // The runs' pointers are read once: the stores may alias anything.
+    uint32_t* runs[16];
+    bool lineStart[16];
+    #pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+      runs[i] = chunk.outputRuns[k + i] + j0;
+      lineStart[i] = reinterpret_cast<uintptr_t>(runs[i]) % 64 == 0;
+    }
+    for (int32_t j = 0; j < blockRows; j += 16) {
+      __m512i block[16];
+      #pragma GCC unroll 16
+      for (int r = 0; r < 16; ++r) block[r] = _mm512_load_si512(&tile[j + r][k]);
+      Transpose16x16(block);
+      #pragma GCC unroll 16
+      for (int i = 0; i < 16; ++i) {
+        if (lineStart[i]) {
+          _mm512_stream_si512(reinterpret_cast<__m512i*>(runs[i] + j), block[i]);
+        } else {
+          _mm512_storeu_si512(runs[i] + j, block[i]);
+        }
+      }
+    }
+    #pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+      for (int32_t j = blockRows; j < tileRows; ++j) runs[i][j] = tile[j][k + i];
+    }
+  }
+  return k;
+}
+#endif
+
 // Hands each output run its column of the tile. Blocks of 8 runs by 8 rows
 // are transposed in registers; a run whose piece of the tile starts a cache
 // line gets each whole line of it with streaming stores, which skip reading
@@ -260,15 +333,23 @@ HWY_INLINE void Transpose8x8(D8 d, hn::Vec<D8> rows[8]) {
 HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns], int32_t tileRows,
                                  const Chunk& chunk, int32_t j0) {
   int32_t k = 0;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  k = StoreTileColumns16(tile, tileRows, chunk, j0);
+#endif
   const hn::CappedTag<uint32_t, 8> d8;
   if constexpr (hn::MaxLanes(d8) == 8) {
     const int32_t blockRows = tileRows / 8 * 8;
     // Rows whose 64-byte lines this tile writes whole: two blocks each.
     const int32_t lineRows = tileRows / 16 * 16;
     for (; blockRows > 0 && k + 8 <= chunk.columnCount; k += 8) {
+      // The runs' pointers are read once: the stores may alias anything.
+      uint32_t* runs[8];
       bool lineStart[8];
       #pragma GCC unroll 8
-      for (int i = 0; i < 8; ++i) lineStart[i] = reinterpret_cast<uintptr_t>(chunk.outputRuns[k + i] + j0) % 64 == 0;
+      for (int i = 0; i < 8; ++i) {
+        runs[i] = chunk.outputRuns[k + i] + j0;
+        lineStart[i] = reinterpret_cast<uintptr_t>(runs[i]) % 64 == 0;
+      }
       for (int32_t j = 0; j < blockRows; j += 8) {
         hn::Vec<decltype(d8)> block[8];
         #pragma GCC unroll 8
@@ -276,7 +357,7 @@ HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns
         Transpose8x8(d8, block);
         #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
-          uint32_t* out = chunk.outputRuns[k + i] + j0 + j;
+          uint32_t* out = runs[i] + j;
           if (lineStart[i] && j < lineRows) {
             hn::Stream(block[i], d8, out);
           } else {
@@ -286,8 +367,7 @@ HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns
       }
       #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) {
-        uint32_t* out = chunk.outputRuns[k + i] + j0;
-        for (int32_t j = blockRows; j < tileRows; ++j) out[j] = tile[j][k + i];
+        for (int32_t j = blockRows; j < tileRows; ++j) runs[i][j] = tile[j][k + i];
       }
     }
   }
@@ -599,8 +679,7 @@ HWY_INLINE void SplitChannelPairs(const uint32_t* HWY_RESTRICT row, int32_t word
     hn::Store(VU{_mm512_maskz_permutex2var_epi8(kPairBytes, v0, greenPairs, v1)}, du, green + p);
     hn::Store(VU{_mm512_maskz_permutex2var_epi8(kPairBytes, v0, bluePairs, v1)}, du, blue + p);
   }
-  return;
-#endif
+#else
   const VU lowByte = hn::Set(du, 0xFFu);
   const VU highPair = hn::Set(du, 0x00FF0000u);
   for (int32_t p = 0; p < words; p += lanes) {
@@ -611,6 +690,7 @@ HWY_INLINE void SplitChannelPairs(const uint32_t* HWY_RESTRICT row, int32_t word
               green + p);
     hn::Store(hn::Or(hn::And(v0, lowByte), hn::And(hn::ShiftLeft<16>(v1), highPair)), du, blue + p);
   }
+#endif
 }
 
 // One tile row: the words of output columns 0 .. width − 1 for the source

@@ -4,7 +4,9 @@
 // general path in fast_blur_simd.cc, in straight-line steps whose sums,
 // quotients and words stay in registers: no per-vector choice of division,
 // and for up to four pairs of taps (radius 3 and below) a loop the compiler
-// unrolls with the weights held in registers.
+// unrolls with the weights held in registers. On 512-bit targets the plane
+// vectors at word offsets 2q, which would mostly straddle two cache lines,
+// are made in registers from aligned loads.
 //
 // Included once per target from inside fast_blur_simd.cc's target namespace,
 // after the helpers it uses.
@@ -69,6 +71,20 @@ HWY_INLINE VU WholeWindowVerticalWord(const WholeWindowMath& m, VU centre, VU re
   return hn::IfThenZeroElse(hn::Ne(hn::And(centre, alphaMask), hn::Zero(du)), word);
 }
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+// Pairs kI .. 7 of eight taken from the 48 aligned words a, b, c: pair i's
+// vectors start 2i words into a and into b.
+template <int kI>
+HWY_INLINE void AddShiftedPairs(__m512i a, __m512i b, __m512i c, const uint32_t* pairs, VU& s0, VU& s1) {
+  if constexpr (kI < 8) {
+    const VU w = hn::Set(DU(), pairs[kI]);
+    s0 = AddPairProducts(s0, VU{_mm512_alignr_epi32(b, a, 2 * kI)}, w);
+    s1 = AddPairProducts(s1, VU{_mm512_alignr_epi32(c, b, 2 * kI)}, w);
+    AddShiftedPairs<kI + 1>(a, b, c, pairs, s0, s1);
+  }
+}
+#endif
+
 // One tile row, as ComputeTileRow computes it. kPairs is the number of tap
 // pairs when it is known at compile time, 0 otherwise.
 template <PassKind kKind, int kPairs>
@@ -89,15 +105,58 @@ HWY_INLINE void WholeWindowTileRow(const PassSetup& setup, const WholeWindowMath
     const uint32_t* HWY_RESTRICT green = scratch.green + k;
     const uint32_t* HWY_RESTRICT blue = scratch.blue + k;
     VU r0 = hn::Zero(du), r1 = r0, g0 = r0, g1 = r0, b0 = r0, b1 = r0;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    if constexpr (kPairs > 0) {
+      // Three aligned loads a plane, the shifted vectors made in registers:
+      // loads at word offsets 2q would mostly straddle two cache lines.
+      const auto planeSums = [&](const uint32_t* HWY_RESTRICT plane, VU& s0, VU& s1) {
+        const __m512i a = _mm512_load_si512(plane), b = _mm512_load_si512(plane + 16),
+                      c = _mm512_load_si512(plane + 32);
+        s0 = AddPairProducts(s0, VU{a}, hn::Set(du, pairs[0]));
+        s1 = AddPairProducts(s1, VU{b}, hn::Set(du, pairs[0]));
+        if constexpr (kPairs > 1) {
+          s0 = AddPairProducts(s0, VU{_mm512_alignr_epi32(b, a, 2)}, hn::Set(du, pairs[1]));
+          s1 = AddPairProducts(s1, VU{_mm512_alignr_epi32(c, b, 2)}, hn::Set(du, pairs[1]));
+        }
+        if constexpr (kPairs > 2) {
+          s0 = AddPairProducts(s0, VU{_mm512_alignr_epi32(b, a, 4)}, hn::Set(du, pairs[2]));
+          s1 = AddPairProducts(s1, VU{_mm512_alignr_epi32(c, b, 4)}, hn::Set(du, pairs[2]));
+        }
+        if constexpr (kPairs > 3) {
+          s0 = AddPairProducts(s0, VU{_mm512_alignr_epi32(b, a, 6)}, hn::Set(du, pairs[3]));
+          s1 = AddPairProducts(s1, VU{_mm512_alignr_epi32(c, b, 6)}, hn::Set(du, pairs[3]));
+        }
+      };
+      planeSums(red, r0, r1);
+      planeSums(green, g0, g1);
+      planeSums(blue, b0, b1);
+    } else
+#endif
+    {
+      int32_t q = 0;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+      // Eight pairs (16 words) at a time from three aligned loads a plane.
+      for (; q + 8 <= pairCount; q += 8) {
+        const auto eightPairs = [&](const uint32_t* HWY_RESTRICT plane, VU& s0, VU& s1) {
+          const __m512i a = _mm512_load_si512(plane + 2 * q), b = _mm512_load_si512(plane + 2 * q + 16),
+                        c = _mm512_load_si512(plane + 2 * q + 32);
+          AddShiftedPairs<0>(a, b, c, pairs + q, s0, s1);
+        };
+        eightPairs(red, r0, r1);
+        eightPairs(green, g0, g1);
+        eightPairs(blue, b0, b1);
+      }
+#endif
 #pragma GCC unroll 4
-    for (int32_t q = 0; q < pairCount; ++q) {
-      const VU w = hn::Set(du, pairs[q]);
-      r0 = AddPairProducts(r0, hn::LoadU(du, red + 2 * q), w);
-      r1 = AddPairProducts(r1, hn::LoadU(du, red + 2 * q + lanes), w);
-      g0 = AddPairProducts(g0, hn::LoadU(du, green + 2 * q), w);
-      g1 = AddPairProducts(g1, hn::LoadU(du, green + 2 * q + lanes), w);
-      b0 = AddPairProducts(b0, hn::LoadU(du, blue + 2 * q), w);
-      b1 = AddPairProducts(b1, hn::LoadU(du, blue + 2 * q + lanes), w);
+      for (; q < pairCount; ++q) {
+        const VU w = hn::Set(du, pairs[q]);
+        r0 = AddPairProducts(r0, hn::LoadU(du, red + 2 * q), w);
+        r1 = AddPairProducts(r1, hn::LoadU(du, red + 2 * q + lanes), w);
+        g0 = AddPairProducts(g0, hn::LoadU(du, green + 2 * q), w);
+        g1 = AddPairProducts(g1, hn::LoadU(du, green + 2 * q + lanes), w);
+        b0 = AddPairProducts(b0, hn::LoadU(du, blue + 2 * q), w);
+        b1 = AddPairProducts(b1, hn::LoadU(du, blue + 2 * q + lanes), w);
+      }
     }
     const VU centre0 = hn::LoadU(du, centres), centre1 = hn::LoadU(du, centres + lanes);
     if (kKind == PassKind::Horizontal) {

@@ -285,11 +285,11 @@ HWY_INLINE void Transpose16x16(__m512i rows[16]) {
 }
 
 // StoreTileColumns for groups of 16 runs, 16 rows at a time: each run's
-// piece of a block is one 64-byte line, streamed when it starts one. Rows
-// past the last whole block are stored one word at a time. Returns the
-// runs done.
+// piece of a block is one 64-byte line, streamed when it starts one (and
+// `streaming` allows it). Rows past the last whole block are stored one word
+// at a time. Returns the runs done.
 HWY_INLINE int32_t StoreTileColumns16(const uint32_t (&tile)[kTileRows][kChunkColumns], int32_t tileRows,
-                                      const Chunk& chunk, int32_t j0) {
+                                      const Chunk& chunk, int32_t j0, bool streaming) {
   const int32_t blockRows = tileRows / 16 * 16;
   int32_t k = 0;
   for (; blockRows > 0 && k + 16 <= chunk.columnCount; k += 16) {
@@ -299,7 +299,7 @@ HWY_INLINE int32_t StoreTileColumns16(const uint32_t (&tile)[kTileRows][kChunkCo
     #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) {
       runs[i] = chunk.outputRuns[k + i] + j0;
-      lineStart[i] = reinterpret_cast<uintptr_t>(runs[i]) % 64 == 0;
+      lineStart[i] = streaming && reinterpret_cast<uintptr_t>(runs[i]) % 64 == 0;
     }
     for (int32_t j = 0; j < blockRows; j += 16) {
       __m512i block[16];
@@ -328,13 +328,13 @@ HWY_INLINE int32_t StoreTileColumns16(const uint32_t (&tile)[kTileRows][kChunkCo
 // are transposed in registers; a run whose piece of the tile starts a cache
 // line gets each whole line of it with streaming stores, which skip reading
 // the line first (each run lies in another page, so those reads would
-// miss). Rows past the last whole block, and runs past the last group of 8,
-// are stored one word at a time.
+// miss), unless the output is to stay in cache. Rows past the last whole
+// block, and runs past the last group of 8, are stored one word at a time.
 HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns], int32_t tileRows,
-                                 const Chunk& chunk, int32_t j0) {
+                                 const Chunk& chunk, int32_t j0, bool streaming) {
   int32_t k = 0;
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-  k = StoreTileColumns16(tile, tileRows, chunk, j0);
+  k = StoreTileColumns16(tile, tileRows, chunk, j0, streaming);
 #endif
   const hn::CappedTag<uint32_t, 8> d8;
   if constexpr (hn::MaxLanes(d8) == 8) {
@@ -348,7 +348,7 @@ HWY_INLINE void StoreTileColumns(const uint32_t (&tile)[kTileRows][kChunkColumns
       #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) {
         runs[i] = chunk.outputRuns[k + i] + j0;
-        lineStart[i] = reinterpret_cast<uintptr_t>(runs[i]) % 64 == 0;
+        lineStart[i] = streaming && reinterpret_cast<uintptr_t>(runs[i]) % 64 == 0;
       }
       for (int32_t j = 0; j < blockRows; j += 8) {
         hn::Vec<decltype(d8)> block[8];
@@ -766,7 +766,7 @@ HWY_INLINE void ComputeTiles(const PassSetup& setup, const Chunk& chunk, const C
       SplitChannelPairs(words, layout.segment.words, scratch.red, scratch.green, scratch.blue);
       computeRow(words, scratch.tile[j]);
     }
-    StoreTileColumns(scratch.tile, tileRows, chunk, j0);
+    StoreTileColumns(scratch.tile, tileRows, chunk, j0, !setup.outputReadSoon);
   }
   // Streaming stores are weakly ordered: make them visible before the
   // runtime reports the range done.

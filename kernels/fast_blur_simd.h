@@ -41,6 +41,10 @@ struct PassSetup {
   bool nonNegativeSums;
   uint32_t fillColor;  // vertical pass
   int32_t mix;         // vertical pass
+  // The output is read again soon, while it is still in cache: it is
+  // stored with ordinary stores, which keep it there, instead of streaming
+  // stores, which send it to memory.
+  bool outputReadSoon;
 };
 
 // Room for the widest vectors of any target.

@@ -30,6 +30,7 @@
 #include "jni/pinned_blur.h"
 #include "kernels/launch.h"
 #include "pipeline/blur_pipeline.h"
+#include "pipeline/blur_stages.h"
 #include "pipeline/stream_handle.h"
 #include "runtime/runtime.h"
 
@@ -131,6 +132,46 @@ void BM_OursCalPixels(benchmark::State& state) {
 // The transparent third as one disc.
 void BM_OursDisc(benchmark::State& state) {
   runOurs(state, 3840, 2160, static_cast<int32_t>(state.range(0)), state.range(1), true, bench::Keying::Disc);
+}
+
+// The driver's stages without its checks, the column pass storing into the
+// image array, with the row pass run on its own first (argument 2 is 0) or
+// held for the column pass, so that the two go together tile by tile and
+// the row pass's words stay in cache (1): what the joint run buys, side by
+// side. The arrays are prepared beforehand, untimed.
+void BM_OursStages(benchmark::State& state) {
+  const auto radius = static_cast<int32_t>(state.range(0));
+  const Threads limit(state.range(1));
+  const bool joint = state.range(2) != 0;
+  const int32_t width = 3840, height = 2160;
+  brook::Runtime::getInstance()->selectBackend("cpu");
+  const Frame& f = frameOf(width, height, radius);
+  std::vector<int32_t> pixels(f.pixels.size()), transposed(f.transposed.size());
+  const BlurCall call{radius, width, height, 0, 0, height, width, kFillColor, kMix};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(f.pixels.begin(), f.pixels.end(), pixels.begin());
+    std::copy(f.transposed.begin(), f.transposed.end(), transposed.begin());
+    prepareImage(call, pixels.data());
+    prepareWorkArray(call, transposed.data());
+    state.ResumeTiming();
+    BlurStreams streams = createBlurStreams(radius, width, height);
+    streams.weights.read(f.weights.data());
+    streams.image.read(pixels.data());
+    streams.transposed.read(transposed.data());
+    bool intoHost = false;
+    brook::PendingRun rowPass;
+    if (joint) {
+      launchRowPass(streams, radius, width, 0, 0, height, width, rowPass);
+    } else {
+      launchRowPass(streams, radius, width, 0, 0, height, width);
+    }
+    launchColumnPass(streams, radius, height, 0, 0, height, width, kFillColor, kMix, pixels.data(), intoHost,
+                     rowPass);
+    if (!intoHost || streams.image.errorCode() != 0) state.SkipWithError("the column pass did not store into host");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  setCounters(state, f);
 }
 
 // Each pass alone on streams made once: where the time of a call goes.
@@ -401,6 +442,7 @@ BENCHMARK(BM_OursCalPixels)->Apply(pixelSweep);
 BENCHMARK(BM_OursPipeline)->Apply(radiiAndThreads);
 BENCHMARK(BM_Ours)->Name("BM_OursRadiusSweep")->Apply(radiusSweep);
 BENCHMARK(BM_OursPixels)->Apply(pixelSweep);
+BENCHMARK(BM_OursStages)->ArgsProduct({{3, 10, 50}, {0, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OursPass)->ArgsProduct({{3, 10, 50}, {0, 2}, {1, 2}, {3840}, {2160}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // 1024x1024: both streams (8 MiB) stay in the last-level cache.
 BENCHMARK(BM_OursPass)->Name("BM_OursPassInCache")->ArgsProduct({{10}, {0, 2}, {1, 2}, {1024}, {1024}})

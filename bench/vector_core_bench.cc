@@ -79,14 +79,13 @@ void BM_VectorCorePass(benchmark::State& state) {
   const brook::GatherView weights{1, 4, &weightCount, &weightLower, &weightCount, frame.weights.data()};
   const brook::GatherView image{2, 4, imageExtents, imageLower, imageExtents, source.get()};
 
-  kernels::fast::PassSetup setup{};
-  kernels::fast::Taps taps;
-  if (!kernels::fast::preparePass(setup, taps, second ? kernels::fast::PassKind::Vertical
-                                                      : kernels::fast::PassKind::Horizontal,
-                                  radius, weights, image, sourceColumns)) {
+  kernels::fast::FastPass pass;
+  const auto kind = second ? kernels::fast::PassKind::Vertical : kernels::fast::PassKind::Horizontal;
+  if (!kernels::fast::preparePass(pass, kind, radius, weights, image, sourceColumns)) {
     state.SkipWithError("the vector core does not take this pass");
     return;
   }
+  kernels::fast::PassSetup& setup = pass.setup;
   setup.fillColor = 0x00808080;
   setup.mix = 800;
 

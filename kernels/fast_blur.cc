@@ -12,22 +12,28 @@ namespace {
 // that gather reads and output positions are exact integers.
 constexpr int32_t kExactCoordinates = 1 << 24;
 
-// A 2-D gather view over a whole buffer of 32-bit words, small enough that
-// every coordinate is exact.
+// A 2-D gather view of 32-bit words, small enough that every coordinate is
+// exact, over a whole buffer or over a buffer that holds some of the
+// stream's rows: coordinate y then reads buffer row y + lowerBounds[0] (a
+// lower bound of 0 or below), and rows the buffer does not hold are none of
+// the source's. Gather coordinates still count from the stream's origin.
 bool isPlainImage(const brook::GatherView& view) {
   if (view.rank != 2 || view.elementSize != 4 || view.data == nullptr) return false;
-  for (uint32_t d = 0; d < 2; ++d) {
-    const int32_t extent = view.dimExtents[d];
-    if (extent < 1 || extent > kExactCoordinates) return false;
-    if (view.lowerBounds[d] != 0 || view.upperBounds[d] != extent) return false;
+  const int32_t rows = view.dimExtents[0], columns = view.dimExtents[1];
+  if (columns < 1 || columns > kExactCoordinates || view.lowerBounds[1] != 0 || view.upperBounds[1] != columns) {
+    return false;
   }
-  return true;
+  const int64_t firstRow = -int64_t{view.lowerBounds[0]};
+  const int64_t streamRows = int64_t{view.upperBounds[0]} - view.lowerBounds[0];
+  return rows >= 1 && firstRow >= 0 && firstRow + rows <= streamRows && streamRows <= kExactCoordinates;
 }
 
 }  // namespace
 
-bool preparePass(PassSetup& setup, Taps& taps, PassKind kind, int32_t radius, const brook::GatherView& weights,
+bool preparePass(FastPass& pass, PassKind kind, int32_t radius, const brook::GatherView& weights,
                  const brook::GatherView& source, int32_t extent) {
+  PassSetup& setup = pass.setup;
+  Taps& taps = pass.taps;
   if (!isPlainImage(source) || extent != source.dimExtents[1]) return false;
   // Window ends must not wrap: centre + radius stays within int32.
   if (radius < 0 || radius > std::numeric_limits<int32_t>::max() - extent) return false;
@@ -61,6 +67,7 @@ bool preparePass(PassSetup& setup, Taps& taps, PassKind kind, int32_t radius, co
   setup.kind = kind;
   setup.source = static_cast<const uint32_t*>(source.data);
   setup.rows = source.dimExtents[0];
+  pass.firstSourceRow = -source.lowerBounds[0];
   setup.columns = source.dimExtents[1];
   setup.radius = radius;
   setup.reach = reach;

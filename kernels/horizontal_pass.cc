@@ -28,10 +28,9 @@ void atiGaussianBlur_kernel1_range(const brook::CpuKernelContext& context, void*
   const auto& source = *static_cast<const brook::GatherView*>(arguments[2]);
   void* output = arguments[3];
   const auto* width = static_cast<const int32_t*>(arguments[4]);
-  fast::PassSetup setup{};
-  fast::Taps taps;
-  const bool plain = fast::preparePass(setup, taps, fast::PassKind::Horizontal, *radius, weights, source, *width);
-  fast::runPass(context, output, first, end, plain ? &setup : nullptr, [&](OutputElement& e) {
+  fast::FastPass pass;
+  const bool plain = fast::preparePass(pass, fast::PassKind::Horizontal, *radius, weights, source, *width);
+  fast::runPass(context, output, first, end, plain ? &pass : nullptr, [&](OutputElement& e) {
     atiGaussianBlur_kernel1_element(radius, weights, source, e, width);
   });
 }

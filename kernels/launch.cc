@@ -85,15 +85,31 @@ struct Binder {
   }
 };
 
-// With a `host`, the runtime may store the output there (storesIntoHost).
+// How a launch asks for its run: plain; with a `host`, where the runtime
+// may store the output (storesIntoHost); held for the next launch
+// (`deferInto`); or reading a held run's output (`producer`, `footprint`).
+struct RunRequest {
+  int32_t* host = nullptr;
+  bool* storesIntoHost = nullptr;
+  brook::PendingRun* deferInto = nullptr;
+  brook::PendingRun* producer = nullptr;
+  brook::Footprint footprint{};
+};
+
 void runWithDomain(brook::Kernel& kernel, brook::ArgumentInfo& info, const brook::KernelInterface& domain,
-                   int32_t* host, bool& storesIntoHost) {
+                   const RunRequest& request) {
   info.domainOffset = domain.offsetWord();
   info.domainSize = domain.sizeWord();
-  if (host == nullptr) {
-    kernel.run(info);
+  bool unused = false;
+  bool& storesIntoHost = request.storesIntoHost != nullptr ? *request.storesIntoHost : unused;
+  if (request.deferInto != nullptr) {
+    kernel.runDeferred(info, *request.deferInto);
+  } else if (request.producer != nullptr) {
+    kernel.runInto(info, request.host, storesIntoHost, *request.producer, request.footprint);
+  } else if (request.host != nullptr) {
+    kernel.runInto(info, request.host, storesIntoHost);
   } else {
-    kernel.runInto(info, host, storesIntoHost);
+    kernel.run(info);
   }
 }
 
@@ -115,9 +131,8 @@ class ArgumentsGuard {
 // run; then the constants deleted in reverse and the three stream references
 // dropped in the order weights, source, output.
 template <typename... Constants>
-void launch(brook::Kernel& kernel, const brook::KernelInterface& domain, int32_t* host, bool& storesIntoHost,
-            int32_t radius, StreamHandle& weights, StreamHandle& source, StreamHandle& output,
-            Constants... constants) {
+void launch(brook::Kernel& kernel, const brook::KernelInterface& domain, const RunRequest& request, int32_t radius,
+            StreamHandle& weights, StreamHandle& source, StreamHandle& output, Constants... constants) {
   {
     ArgumentsGuard guard(kernel);
     LaunchConstants made;
@@ -128,7 +143,7 @@ void launch(brook::Kernel& kernel, const brook::KernelInterface& domain, int32_t
     bind.gather(source);
     bind.output(output);
     (bind.constant(&constants), ...);
-    runWithDomain(kernel, info, domain, host, storesIntoHost);
+    runWithDomain(kernel, info, domain, request);
   }
   weights.reset();
   source.reset();
@@ -142,19 +157,36 @@ brook::KernelInterface& atiGaussianBlur_kernel2_domain() { return kernels::kerne
 
 void atiGaussianBlur_kernel1(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t width) {
-  bool storesIntoHost = false;
-  launch(kernel1Object(), kernels::kernel1Domain, nullptr, storesIntoHost, radius, weights, source, output, width);
+  launch(kernel1Object(), kernels::kernel1Domain, {}, radius, weights, source, output, width);
+}
+
+void atiGaussianBlur_kernel1(int32_t radius, StreamHandle weights, StreamHandle source, StreamHandle output,
+                             int32_t width, brook::PendingRun& pending) {
+  RunRequest request;
+  request.deferInto = &pending;
+  launch(kernel1Object(), kernels::kernel1Domain, request, radius, weights, source, output, width);
 }
 
 void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source,
                              StreamHandle output, int32_t height, int32_t fillColor, int32_t mix) {
-  bool storesIntoHost = false;
-  launch(kernel2Object(), kernels::kernel2Domain, nullptr, storesIntoHost, radius, weights, source, output, height,
-         fillColor, mix);
+  launch(kernel2Object(), kernels::kernel2Domain, {}, radius, weights, source, output, height, fillColor, mix);
 }
 
 void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source, StreamHandle output,
                              int32_t height, int32_t fillColor, int32_t mix, int32_t* host, bool& storesIntoHost) {
-  launch(kernel2Object(), kernels::kernel2Domain, host, storesIntoHost, radius, weights, source, output, height,
-         fillColor, mix);
+  RunRequest request;
+  request.host = host;
+  request.storesIntoHost = &storesIntoHost;
+  launch(kernel2Object(), kernels::kernel2Domain, request, radius, weights, source, output, height, fillColor, mix);
+}
+
+void atiGaussianBlur_kernel2(int32_t radius, StreamHandle weights, StreamHandle source, StreamHandle output,
+                             int32_t height, int32_t fillColor, int32_t mix, int32_t* host, bool& storesIntoHost,
+                             brook::PendingRun& producer) {
+  RunRequest request;
+  request.host = host;
+  request.storesIntoHost = &storesIntoHost;
+  request.producer = &producer;
+  request.footprint = atiGaussianBlur_kernel2_footprint(radius);
+  launch(kernel2Object(), kernels::kernel2Domain, request, radius, weights, source, output, height, fillColor, mix);
 }

@@ -33,12 +33,19 @@ void atiGaussianBlur_kernel2_range(const brook::CpuKernelContext& context, void*
   const auto* height = static_cast<const int32_t*>(arguments[4]);
   const auto* fillColor = static_cast<const int32_t*>(arguments[5]);
   const auto* mix = static_cast<const int32_t*>(arguments[6]);
-  fast::PassSetup setup{};
-  fast::Taps taps;
-  const bool plain = fast::preparePass(setup, taps, fast::PassKind::Vertical, *radius, weights, source, *height);
-  setup.fillColor = static_cast<uint32_t>(*fillColor);
-  setup.mix = *mix;
-  fast::runPass(context, output, first, end, plain ? &setup : nullptr, [&](OutputElement& e) {
+  fast::FastPass pass;
+  const bool plain = fast::preparePass(pass, fast::PassKind::Vertical, *radius, weights, source, *height);
+  pass.setup.fillColor = static_cast<uint32_t>(*fillColor);
+  pass.setup.mix = *mix;
+  fast::runPass(context, output, first, end, plain ? &pass : nullptr, [&](OutputElement& e) {
     atiGaussianBlur_kernel2_element(radius, weights, source, e, height, fillColor, mix);
   });
+}
+
+brook::Footprint atiGaussianBlur_kernel2_footprint(int32_t radius) {
+  brook::Footprint footprint;
+  footprint.rowsFollowX = true;
+  footprint.rowMargin = 0;
+  footprint.columnMargin = radius >= 0 ? static_cast<uint32_t>(radius) : brook::Footprint::kAnyColumn;
+  return footprint;
 }

@@ -7,6 +7,7 @@
 
 #include "kernels/output_element.h"
 #include "runtime/cpu/cpu_kernel_context.h"
+#include "runtime/footprint.h"
 
 void atiGaussianBlur_kernel2_element(const int32_t* radius, const brook::GatherView& weights,
                                      const brook::GatherView& source,
@@ -19,3 +20,9 @@ void atiGaussianBlur_kernel2_element(const int32_t* radius, const brook::GatherV
 // 4 height, 5 fillColor, 6 mix.
 void atiGaussianBlur_kernel2_range(const brook::CpuKernelContext& context, void** arguments,
                                    int32_t first, int32_t end);
+
+// Where both forms read the source (the transposed stream): element (x, y)
+// reads its row x only, within the radius of column y (a window end past
+// the row is clamped to its edge, which is still within the radius). A
+// negative radius makes windows whose ends wrap: any column.
+brook::Footprint atiGaussianBlur_kernel2_footprint(int32_t radius);

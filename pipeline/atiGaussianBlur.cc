@@ -168,6 +168,14 @@ void runStages(ErrorRecord& record, int32_t radius, const int32_t* weights, int3
     transposedStream.read(transposed, workArrayCopy);
     if (!checkAll(record, streams, kAfterReads)) return false;
 
+    // Each pass runs over the whole region. The runtime could also run the
+    // two together tile by tile (the row pass held for the column pass,
+    // launchRowPass with a brook::PendingRun), the row pass's words staying
+    // in cache instead of going to the transposed stream, and neither a
+    // check nor the host could tell: checks 49 to 51 read error codes, which
+    // a held run has set as a run would, and only the column pass reads
+    // those words. With the passes' vector forms as they are it measured
+    // slower (BM_OursStages in bench/blur_peers_bench.cc).
     launchRowPass(streams, radius, width, top, left, bottom, right);
     if (!checkAll(record, streams, kAfterKernel1)) return false;
 

@@ -16,16 +16,14 @@ BlurStreams createBlurStreams(int32_t radius, int32_t width, int32_t height) {
   return streams;
 }
 
-void launchRowPass(BlurStreams& streams, int32_t radius, int32_t width, int32_t top, int32_t left, int32_t bottom,
-                   int32_t right) {
+namespace {
+
+void setRowPassDomain(int32_t top, int32_t left, int32_t bottom, int32_t right) {
   brook::KernelInterface& domain = atiGaussianBlur_kernel1_domain();
   // Sizes are signed 32-bit differences, handed over as unsigned values.
   domain.domainOffset(kernels::domainPair(top, left));
   domain.domainSize(kernels::domainPair(kernels::wrapSub(bottom, top), kernels::wrapSub(right, left)));
-  atiGaussianBlur_kernel1(radius, streams.weights, streams.image, streams.transposed, width);
 }
-
-namespace {
 
 void setColumnPassDomain(int32_t top, int32_t left, int32_t bottom, int32_t right) {
   brook::KernelInterface& domain = atiGaussianBlur_kernel2_domain();
@@ -34,6 +32,18 @@ void setColumnPassDomain(int32_t top, int32_t left, int32_t bottom, int32_t righ
 }
 
 }  // namespace
+
+void launchRowPass(BlurStreams& streams, int32_t radius, int32_t width, int32_t top, int32_t left, int32_t bottom,
+                   int32_t right) {
+  setRowPassDomain(top, left, bottom, right);
+  atiGaussianBlur_kernel1(radius, streams.weights, streams.image, streams.transposed, width);
+}
+
+void launchRowPass(BlurStreams& streams, int32_t radius, int32_t width, int32_t top, int32_t left, int32_t bottom,
+                   int32_t right, brook::PendingRun& held) {
+  setRowPassDomain(top, left, bottom, right);
+  atiGaussianBlur_kernel1(radius, streams.weights, streams.image, streams.transposed, width, held);
+}
 
 void launchColumnPass(BlurStreams& streams, int32_t radius, int32_t height, int32_t top, int32_t left,
                       int32_t bottom, int32_t right, int32_t fillColor, int32_t mix) {
@@ -47,4 +57,12 @@ void launchColumnPass(BlurStreams& streams, int32_t radius, int32_t height, int3
   setColumnPassDomain(top, left, bottom, right);
   atiGaussianBlur_kernel2(radius, streams.weights, streams.transposed, streams.image, height, fillColor, mix, host,
                           storesIntoHost);
+}
+
+void launchColumnPass(BlurStreams& streams, int32_t radius, int32_t height, int32_t top, int32_t left,
+                      int32_t bottom, int32_t right, int32_t fillColor, int32_t mix, int32_t* host,
+                      bool& storesIntoHost, brook::PendingRun& rowPass) {
+  setColumnPassDomain(top, left, bottom, right);
+  atiGaussianBlur_kernel2(radius, streams.weights, streams.transposed, streams.image, height, fillColor, mix, host,
+                          storesIntoHost, rowPass);
 }

@@ -8,6 +8,7 @@
 #include "runtime/cal/cal_kernel.h"
 #include "runtime/const_impl.h"
 #include "runtime/cpu/cpu_backend.h"
+#include "runtime/cpu/tiled_runs.h"
 #include "runtime/kernel_desc.h"
 #include "runtime/runtime.h"
 #include "runtime/stream_impl.h"
@@ -147,18 +148,44 @@ void Kernel::PushOutput(StreamImpl* stream) {
   pushed_.local().push_back({RunArgument::Kind::Output, nullptr, stream});
 }
 
+// What a run is asked to do beside the plain run.
+struct Kernel::Request {
+  void* host = nullptr;              // may store into this instead of the output stream
+  PendingRun* deferInto = nullptr;   // hold the run there instead of computing it
+  PendingRun* producer = nullptr;    // the held run whose output this one reads ...
+  const Footprint* footprint = nullptr;  // ... there
+};
+
 void Kernel::run(const ArgumentInfo& info) {
   bool storesIntoHost = false;
-  runOn(info, nullptr, storesIntoHost);
+  runOn(info, storesIntoHost, {});
 }
 
 void Kernel::runInto(const ArgumentInfo& info, void* host, bool& storesIntoHost) {
-  runOn(info, host, storesIntoHost);
+  runOn(info, storesIntoHost, {host});
+}
+
+void Kernel::runDeferred(const ArgumentInfo& info, PendingRun& pending) {
+  pending.clear();
+  bool storesIntoHost = false;
+  runOn(info, storesIntoHost, {nullptr, &pending});
+}
+
+void Kernel::runInto(const ArgumentInfo& info, void* host, bool& storesIntoHost, PendingRun& producer,
+                     const Footprint& footprint) {
+  // Whatever happens below, the producer is settled by the time this returns.
+  struct Settle {
+    PendingRun& run;
+    ~Settle() { run.clear(); }
+  } settle{producer};
+  runOn(info, storesIntoHost, {host, nullptr, &producer, &footprint});
 }
 
 // A run that stores into `host` instead of its output stream, when that is
-// asked for and nothing the caller could see tells the two apart.
-void Kernel::runOn(const ArgumentInfo& info, void* host, bool& storesIntoHost) {
+// asked for and nothing the caller could see tells the two apart; that is
+// held for later, or computed together with the held run whose output it
+// reads, when asked for and the backend allows it.
+void Kernel::runOn(const ArgumentInfo& info, bool& storesIntoHost, const Request& request) {
   storesIntoHost = false;
   RunPlan plan;
   if (!planRun(std::exchange(pushed_.local(), {}), info, plan)) return;
@@ -174,6 +201,7 @@ void Kernel::runOn(const ArgumentInfo& info, void* host, bool& storesIntoHost) {
   }
   if (!placeDomain(info, plan)) return;
 
+  PendingRun* const producer = request.producer != nullptr && request.producer->pending() ? request.producer : nullptr;
   if (backend == Backend::Cpu) {
     if (cpuWorker_ == nullptr) {
       plan.failAll(BR_ERROR_BACKEND, "Kernel Run : the kernel has no \"cpu\" implementation\n");
@@ -181,16 +209,31 @@ void Kernel::runOn(const ArgumentInfo& info, void* host, bool& storesIntoHost) {
     }
     // Every failure the "cpu" backend reports is behind us: from here on
     // the run stores every element of the domain or ends by an exception.
-    storesIntoHost = host != nullptr && !readsItsOutput(plan) && plan.output->writableTo(host);
-    runOnCpu(cpuWorker_, plan, storesIntoHost ? static_cast<uint32_t*>(host) : nullptr);
+    // So a run held now reports, when it is computed later, nothing that
+    // it would not have reported now.
+    if (request.deferInto != nullptr) {
+      request.deferInto->hold(cpuWorker_, std::move(plan));
+      return;
+    }
+    const bool intoHost = request.host != nullptr && !readsItsOutput(plan) && plan.output->writableTo(request.host);
+    auto* const base = intoHost ? static_cast<uint32_t*>(request.host) : nullptr;
+    if (producer != nullptr && tiledRunFits(producer->plan(), plan, *request.footprint, base)) {
+      storesIntoHost = intoHost;
+      runTiledOnCpu(producer->worker(), producer->plan(), cpuWorker_, plan, *request.footprint, base);
+      return;
+    }
+    if (producer != nullptr) producer->complete();
+    storesIntoHost = intoHost;
+    runOnCpu(cpuWorker_, plan, base);
     return;
   }
   // The "cal" backend can fail while it runs (an element over its budget),
-  // so its output always goes to the stream.
+  // so its output always goes to the stream, and it holds no run for later.
   if (!cal_) {
     plan.failAll(BR_ERROR_BACKEND, "Kernel Run : the kernel has no \"cal\" implementation\n");
     return;
   }
+  if (producer != nullptr) producer->complete();
   cal_->run(plan, runtime.maxRowLength());
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "runtime/cpu/cpu_kernel_context.h"
+#include "runtime/footprint.h"
 #include "runtime/kernel_interface.h"
+#include "runtime/pending_run.h"
 #include "runtime/per_thread.h"
 #include "runtime/run_plan.h"
 
@@ -63,8 +65,30 @@ class Kernel {
   // are then those of `host`.
   void runInto(const ArgumentInfo& info, void* host, bool& storesIntoHost);
 
+  // The run of a producer whose output stream only the next run, its
+  // consumer, will read. It is checked and numbered, and its failures are
+  // set on the streams, exactly as by run(); but on the "cpu" backend,
+  // where a run fails only before it computes anything, its elements are
+  // not computed yet: the run is held in `pending` for the consumer's
+  // runInto below (or PendingRun::complete). Elsewhere, and when it has
+  // nothing to compute, it runs now and `pending` stays empty.
+  void runDeferred(const ArgumentInfo& info, PendingRun& pending);
+
+  // runInto for the consumer of `producer`, which reads the producer's
+  // output within `footprint`. Where it can (tiledRunFits) the runtime
+  // computes the two tile by tile, each tile's part of the producer's
+  // output in a buffer that stays in cache and is never stored into the
+  // producer's output stream, whose elements in the producer's domain then
+  // keep their old words; elsewhere it completes the producer, then runs
+  // this one. When this run fails before computing, or has nothing to
+  // compute, the producer is dropped uncomputed: nobody reads its output.
+  // Afterwards `producer` is no longer pending.
+  void runInto(const ArgumentInfo& info, void* host, bool& storesIntoHost, PendingRun& producer,
+               const Footprint& footprint);
+
  private:
-  void runOn(const ArgumentInfo& info, void* host, bool& storesIntoHost);
+  struct Request;
+  void runOn(const ArgumentInfo& info, bool& storesIntoHost, const Request& request);
 
   PerThread<std::vector<RunArgument>> pushed_;
   CpuRangeWorker cpuWorker_ = nullptr;

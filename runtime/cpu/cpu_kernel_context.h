@@ -32,6 +32,10 @@ class CpuKernelContext {
   virtual int32_t rowRunLength(int32_t element, int32_t end) const {
     return element < end ? 1 : 0;
   }
+  // Whether the outputs are read again soon after they are stored, while
+  // they can still be in cache: a worker then stores them so that they stay
+  // there rather than straight to memory.
+  virtual bool outputReadSoon() const { return false; }
 
  protected:
   ~CpuKernelContext() = default;

@@ -24,6 +24,6 @@ brook::vec<float, 4> __indexof(const void* elementAddress) {
   }
   const uint64_t element = (address - base) / sizeof(uint32_t);
   position[0] = static_cast<float>(element % current.rowLength);
-  position[1] = static_cast<float>(element / current.rowLength);
+  position[1] = static_cast<float>(element / current.rowLength + current.firstRow);
   return position;
 }

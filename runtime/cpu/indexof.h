@@ -5,11 +5,14 @@
 
 namespace brook::detail {
 
-// The output stream whose elements the calling thread is computing right now.
+// The output stream whose elements the calling thread is computing right now:
+// `count` elements at `base`, which are rows firstRow, firstRow + 1, ... of
+// the stream (a run may compute part of its output into a buffer of its own).
 struct CurrentOutput {
   const uint32_t* base = nullptr;
   uint64_t count = 0;
   uint32_t rowLength = 1;
+  uint32_t firstRow = 0;
 };
 
 // Set by the CPU backend around each worker call on the calling thread.

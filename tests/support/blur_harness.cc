@@ -49,4 +49,31 @@ KernelRun runKernels(const BlurCase& c) {
   return run;
 }
 
+KernelRun runJointKernels(const BlurCase& c) {
+  KernelRun run{c.pixels, c.transposed, false, {}};
+  const BlurCall call = callOf(c);
+  prepareImage(call, run.pixels.data());
+  prepareWorkArray(call, run.transposedStream.data());
+
+  BlurStreams streams = createBlurStreams(c.radius, c.width, c.height);
+  streams.weights.read(c.weights.data());
+  streams.image.read(run.pixels.data());
+  streams.transposed.read(run.transposedStream.data());
+  bool storedIntoHost = false;
+  {
+    brook::PendingRun rowPass;
+    launchRowPass(streams, c.radius, c.width, c.top, c.left, c.bottom, c.right, rowPass);
+    launchColumnPass(streams, c.radius, c.height, c.top, c.left, c.bottom, c.right, c.fillColor, c.mix,
+                     run.pixels.data(), storedIntoHost, rowPass);
+  }
+  for (const StreamHandle* s : {&streams.weights, &streams.image, &streams.transposed}) {
+    if (s->errorCode() != 0) {
+      run.failed = true;
+      run.error = s->errorText();
+    }
+  }
+  if (!storedIntoHost) streams.image.write(run.pixels.data());
+  return run;
+}
+
 }  // namespace testsupport

@@ -31,4 +31,11 @@ struct KernelRun {
 };
 KernelRun runKernels(const BlurCase& c);
 
+// The same stages with the row pass held for the column pass, which stores
+// into the image array: the two may go together tile by tile
+// (brook::Kernel::runDeferred). Returns the image array, whatever the
+// column pass stored into, after the image stream's write-back where it
+// stored into the stream; `failed` as above.
+KernelRun runJointKernels(const BlurCase& c);
+
 }  // namespace testsupport

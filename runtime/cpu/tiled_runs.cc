@@ -1,5 +1,6 @@
 #include "runtime/cpu/tiled_runs.h"
 
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -125,14 +126,16 @@ struct AlignedDelete {
   void operator()(uint32_t* words) const { ::operator delete[](words, kLine); }
 };
 
-// The calling thread's band buffer, kept for the thread's life like the
-// workers' scratch, grown when a band needs more.
+// The calling thread's band buffer, kept like the workers' scratch and
+// grown when a tile needs more. Kept in the pool's per-thread table rather
+// than in a thread_local, so that the buffers go at exit.
 uint32_t* threadBandBuffer(size_t words) {
   struct Buffer {
     std::unique_ptr<uint32_t[], AlignedDelete> words;
     size_t size = 0;
   };
-  static thread_local Buffer buffer;
+  static tbb::enumerable_thread_specific<Buffer> buffers;
+  Buffer& buffer = buffers.local();
   if (buffer.size < words) {
     buffer.words.reset();
     buffer.size = 0;

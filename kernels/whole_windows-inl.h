@@ -1,6 +1,7 @@
 // The vector core's path for chunks whose every window is whole, with sums
-// exact and never negative and one float reciprocal dividing them all (the
-// interior of every ordinary blur). It computes the same words as the
+// exact and never negative and one divisor for them all (the interior of
+// every ordinary blur): a float reciprocal where one is exact, the integer
+// multiply otherwise. It computes the same words as the
 // general path in fast_blur_simd.cc, in straight-line steps whose sums,
 // quotients and words stay in registers: no per-vector choice of division,
 // and for up to four pairs of taps (radius 3 and below) a loop the compiler
@@ -15,7 +16,13 @@
 struct WholeWindowMath {
   WholeWindowMath() {}  // compiled for the target, as FillMix's is
 
-  VF32 reciprocal;  // of the chunk's weight sum, exact for sums 0 .. 255·d
+  // The division by the chunk's weight sum d: a float reciprocal exact for
+  // sums 0 .. 255·d where there is one, else the multiply-high of
+  // magicFor31Bits.
+  bool floatDivision;
+  VF32 reciprocal;
+  VU multiplier;
+  int shift;
   // Vertical pass: (mix · mean + fill · (1000 − mix)) / 1000, in floats.
   // Every term is an integer below 2^24, so the multiply-add is exact, and
   // the reciprocal of 1000 is exact for 0 .. 255000.
@@ -27,13 +34,16 @@ struct WholeWindowMath {
 // Whether the chunk can take this path, and its constants if so.
 HWY_INLINE bool MakeWholeWindowMath(const PassSetup& setup, const DivisorTable& table, int32_t width, int32_t lanes,
                                     WholeWindowMath& m) {
-  if (setup.pairsHigh != nullptr) return false;
+  if (setup.pairsHigh != nullptr || !setup.nonNegativeSums) return false;
   for (int32_t k = 0; k < width; k += lanes) {
-    const VectorDivision& vector = table.vectors[k / lanes];
-    if (!vector.floatShared || vector.sharedReciprocal != table.vectors[0].sharedReciprocal) return false;
+    if (!table.vectors[k / lanes].shared || table.divisor[k] != table.divisor[0]) return false;
   }
   const DF32 df;
-  m.reciprocal = hn::Set(df, table.vectors[0].sharedReciprocal);
+  const VectorDivision& first = table.vectors[0];
+  m.floatDivision = first.floatShared;
+  m.reciprocal = hn::Set(df, first.sharedReciprocal);
+  m.multiplier = hn::Set(DU(), first.sharedMultiplier);
+  m.shift = first.sharedShift;
   if (setup.kind == PassKind::Vertical) {
     float thousandth = 0;
     if (setup.mix < 0 || setup.mix > 1000 || !floatReciprocalFor(1000, thousandth)) return false;
@@ -47,20 +57,28 @@ HWY_INLINE bool MakeWholeWindowMath(const PassSetup& setup, const DivisorTable& 
   return true;
 }
 
-// The channel's window mean: its sum times the reciprocal, truncated.
-HWY_INLINE VF32 MeanOf(const WholeWindowMath& m, VU sum) {
-  return hn::Mul(hn::ConvertTo(DF32(), hn::BitCast(DI(), sum)), m.reciprocal);
+// The channel's window mean, 0 .. 255.
+HWY_INLINE VU MeanOf(const WholeWindowMath& m, VU sum) {
+  if (m.floatDivision) return TruncateSmall(hn::Mul(hn::ConvertTo(DF32(), hn::BitCast(DI(), sum)), m.reciprocal));
+  return hn::ShiftRightSame(MulHigh(sum, m.multiplier), m.shift);
+}
+
+// The same as a float.
+HWY_INLINE VF32 FloatMeanOf(const WholeWindowMath& m, VU sum) {
+  const DF32 df;
+  if (m.floatDivision) return hn::Trunc(hn::Mul(hn::ConvertTo(df, hn::BitCast(DI(), sum)), m.reciprocal));
+  return hn::ConvertTo(df, hn::BitCast(DI(), MeanOf(m, sum)));
 }
 
 HWY_INLINE VU WholeWindowHorizontalWord(const WholeWindowMath& m, VU centre, VU red, VU green, VU blue) {
   const DU du;
-  const VU r = TruncateSmall(MeanOf(m, red)), g = TruncateSmall(MeanOf(m, green)), b = TruncateSmall(MeanOf(m, blue));
+  const VU r = MeanOf(m, red), g = MeanOf(m, green), b = MeanOf(m, blue);
   return hn::Or(hn::And(centre, hn::Set(du, kAlphaMask)),
                 hn::Or(hn::ShiftLeft<16>(r), hn::Or(hn::ShiftLeft<8>(g), b)));
 }
 
 HWY_INLINE VU MixedChannel(const WholeWindowMath& m, VU sum, int c) {
-  return TruncateSmall(hn::Mul(hn::MulAdd(hn::Trunc(MeanOf(m, sum)), m.mix, m.fillTerms[c]), m.thousandth));
+  return TruncateSmall(hn::Mul(hn::MulAdd(FloatMeanOf(m, sum), m.mix, m.fillTerms[c]), m.thousandth));
 }
 
 HWY_INLINE VU WholeWindowVerticalWord(const WholeWindowMath& m, VU centre, VU red, VU green, VU blue) {

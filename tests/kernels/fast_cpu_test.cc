@@ -297,14 +297,16 @@ TEST_P(FastCpuForms, ArgumentsTheVectorsDoNotTakeStillGiveTheElementFunctionsWor
 }
 
 // Blurs whose windows take the float division, and those just past what it
-// accepts: weight sums of common Gaussians, the largest sum it accepts
-// before its first refusal (46551) and that refusal (46552), at the radii
-// whose tap loops are unrolled and one that is not, on a source wide enough
-// for chunks of whole windows between the edge chunks.
+// accepts, which divide by the integer multiply: weight sums of common
+// Gaussians, the largest sum it accepts before its first refusal (46551),
+// that refusal (46552) and a sum far past it (the 4096-peak Gaussian of
+// radius 50), at the radii whose tap loops are unrolled and two that are
+// not, on a source wide enough for chunks of whole windows between the edge
+// chunks.
 TEST_P(FastCpuForms, WholeWindowsMatchAtTheFloatDivisionsLimits) {
   std::mt19937 random(46551u);
-  const uint32_t sums[] = {3782, 18961, 46551, 46552};
-  const int32_t radii[] = {1, 2, 3, 10};
+  const uint32_t sums[] = {3782, 18961, 46551, 46552, 249437};
+  const int32_t radii[] = {1, 2, 3, 10, 20};
   const int32_t mixes[] = {800, 0, 1000};
   int n = 0;
   for (const uint32_t sum : sums) {

@@ -104,14 +104,32 @@ class FrameLoopTest {
         for (int i = 0; i < 3; i++) {
             blur.fill(frame, dst, 1920, 1080, new BlurWorkspace(1920, 1080));
         }
+        // A fork that finds no idle pool thread may make the pool start one (an idle pool thread
+        // ends after a while, most often where the pool has one or two), and the forking thread
+        // allocates its objects; so the first frame of a new workspace counts in a try in which
+        // the pool kept its size, as in the large-frame test below.
+        java.util.concurrent.ForkJoinPool pool = java.util.concurrent.ForkJoinPool.commonPool();
         for (int[] size : new int[][] {{1920, 1080}, {96, 64}}) {
             int w = size[0];
             int h = size[1];
-            BlurWorkspace workspace = new BlurWorkspace(w, h);
-            long before = threads.getThreadAllocatedBytes(thread);
-            blur.fill(frame, dst, w, h, workspace);
-            long used = threads.getThreadAllocatedBytes(thread) - before;
-            assertEquals(0, used, "the first " + w + "x" + h + " frame allocated " + used + " bytes");
+            StringBuilder tries = new StringBuilder();
+            boolean counted = false;
+            for (int attempt = 0; attempt < 6 && !counted; attempt++) {
+                BlurWorkspace workspace = new BlurWorkspace(w, h);
+                int poolBefore = pool.getPoolSize();
+                long before = threads.getThreadAllocatedBytes(thread);
+                blur.fill(frame, dst, w, h, workspace);
+                long used = threads.getThreadAllocatedBytes(thread) - before;
+                int poolAfter = pool.getPoolSize();
+                if (poolAfter == poolBefore) {
+                    assertEquals(0, used, "the first " + w + "x" + h + " frame allocated " + used + " bytes");
+                    counted = true;
+                } else {
+                    tries.append(String.format(" %d bytes while the pool grew from %d to %d threads;", used,
+                            poolBefore, poolAfter));
+                }
+            }
+            assertTrue(counted, "the pool grew during every first " + w + "x" + h + " frame:" + tries);
         }
     }
 

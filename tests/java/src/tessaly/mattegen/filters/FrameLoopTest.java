@@ -95,8 +95,6 @@ class FrameLoopTest {
 
     @Test
     void aWorkspaceMadeForTheFrameSizeMakesEvenTheFirstFrameAllocateNothing() {
-        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
-        long thread = Thread.currentThread().getId();
         int[] frame = ReferenceBlur.keyedImage(1920, 1080, 5);
         int[] dst = new int[frame.length];
         KeyFillBlur blur = KeyFillBlur.builder().radius(12).build();
@@ -104,33 +102,41 @@ class FrameLoopTest {
         for (int i = 0; i < 3; i++) {
             blur.fill(frame, dst, 1920, 1080, new BlurWorkspace(1920, 1080));
         }
-        // A fork that finds no idle pool thread may make the pool start one (an idle pool thread
-        // ends after a while, most often where the pool has one or two), and the forking thread
-        // allocates its objects; so the first frame of a new workspace counts in a try in which
-        // the pool kept its size, as in the large-frame test below.
-        java.util.concurrent.ForkJoinPool pool = java.util.concurrent.ForkJoinPool.commonPool();
         for (int[] size : new int[][] {{1920, 1080}, {96, 64}}) {
             int w = size[0];
             int h = size[1];
-            StringBuilder tries = new StringBuilder();
-            boolean counted = false;
-            for (int attempt = 0; attempt < 6 && !counted; attempt++) {
-                BlurWorkspace workspace = new BlurWorkspace(w, h);
-                int poolBefore = pool.getPoolSize();
-                long before = threads.getThreadAllocatedBytes(thread);
-                blur.fill(frame, dst, w, h, workspace);
-                long used = threads.getThreadAllocatedBytes(thread) - before;
-                int poolAfter = pool.getPoolSize();
-                if (poolAfter == poolBefore) {
-                    assertEquals(0, used, "the first " + w + "x" + h + " frame allocated " + used + " bytes");
-                    counted = true;
-                } else {
-                    tries.append(String.format(" %d bytes while the pool grew from %d to %d threads;", used,
-                            poolBefore, poolAfter));
-                }
-            }
-            assertTrue(counted, "the pool grew during every first " + w + "x" + h + " frame:" + tries);
+            BlurWorkspace[] workspace = new BlurWorkspace[1];
+            long used = allocatedWhileThePoolKeepsItsSize(() -> workspace[0] = new BlurWorkspace(w, h),
+                    () -> blur.fill(frame, dst, w, h, workspace[0]));
+            assertEquals(0, used, "the first " + w + "x" + h + " frame allocated " + used + " bytes");
         }
+    }
+
+    /**
+     * The bytes this thread allocates in {@code work}, in the first of six tries during which the
+     * common pool kept its size: a fork that finds no idle pool thread may make the pool start one
+     * (again after an idle one has ended), whose objects the forking thread allocates. {@code setUp}
+     * runs before each try, uncounted. Fails when the pool grew in every try.
+     */
+    private static long allocatedWhileThePoolKeepsItsSize(Runnable setUp, Runnable work) {
+        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
+        long thread = Thread.currentThread().getId();
+        java.util.concurrent.ForkJoinPool pool = java.util.concurrent.ForkJoinPool.commonPool();
+        StringBuilder tries = new StringBuilder();
+        for (int attempt = 0; attempt < 6; attempt++) {
+            setUp.run();
+            int poolBefore = pool.getPoolSize();
+            long before = threads.getThreadAllocatedBytes(thread);
+            work.run();
+            long used = threads.getThreadAllocatedBytes(thread) - before;
+            int poolAfter = pool.getPoolSize();
+            if (poolAfter == poolBefore) {
+                return used;
+            }
+            tries.append(String.format(" %d bytes while the pool grew from %d to %d threads;", used, poolBefore,
+                    poolAfter));
+        }
+        throw new AssertionError("the pool grew in every try:" + tries);
     }
 
     /** A frame large enough that the passes run in bands of rows side by side. */
@@ -169,7 +175,6 @@ class FrameLoopTest {
 
     @Test
     void aLargeFramesBandsAllocateNothingOnceWarm() {
-        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
         int w = LARGE_WIDTH;
         int h = LARGE_HEIGHT;
         int[] frame = ReferenceBlur.keyedImage(w, h, 5);
@@ -189,28 +194,12 @@ class FrameLoopTest {
         for (int i = 0; i < 50; i++) {
             frameLoop.run();
         }
-        // A fork that finds no idle pool thread may make the pool start one, whose objects the
-        // forking thread allocates; that happens at most once per pool thread, so a window in
-        // which the pool kept its size has to show no allocation at all.
-        long thread = Thread.currentThread().getId();
-        java.util.concurrent.ForkJoinPool pool = java.util.concurrent.ForkJoinPool.commonPool();
-        StringBuilder windows = new StringBuilder();
-        for (int window = 0; window < 6; window++) {
-            int poolBefore = pool.getPoolSize();
-            long before = threads.getThreadAllocatedBytes(thread);
+        long used = allocatedWhileThePoolKeepsItsSize(() -> { }, () -> {
             for (int i = 0; i < 10; i++) {
                 frameLoop.run();
             }
-            long used = threads.getThreadAllocatedBytes(thread) - before;
-            int poolAfter = pool.getPoolSize();
-            if (poolAfter == poolBefore) {
-                assertTrue(used <= 256, "10 frames allocated " + used + " bytes; pool threads " + poolBefore);
-                return;
-            }
-            windows.append(String.format(" %d bytes while the pool grew from %d to %d threads;", used, poolBefore,
-                    poolAfter));
-        }
-        throw new AssertionError("the pool grew in every window:" + windows);
+        });
+        assertTrue(used <= 256, "10 frames allocated " + used + " bytes");
     }
 
     /**
